@@ -1,0 +1,76 @@
+#include "base/crc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <zlib.h>
+
+namespace
+{
+
+// zlib's CRC-32 complements before and after; undoing both gives the bare update from any start.
+uint32_t reference_update(uint32_t initial, const char* bytes, size_t length)
+{
+    return ~static_cast<uint32_t>(
+        crc32(~initial & 0xFFFFFFFFu, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
+}
+
+TEST(StringChecksum, TableIsTheReflectedCrc32Table)
+{
+    const z_crc_t* reference = get_crc_table();
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ(Crc_table[i], reference[i]) << "entry " << i;
+    }
+}
+
+TEST(StringChecksum, MatchesIndependentCrc32FromAnyStart)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t initial;
+        uint32_t max_length;
+    };
+    const Case cases[] = {
+        {"abc", 0, CRC_NO_LIMIT},
+        {"VehicleComponent_01", 0, CRC_NO_LIMIT},
+        {"VehicleComponent_01", 0x12345678u, CRC_NO_LIMIT},
+        {"VehicleComponent_01", 0xFFFFFFFFu, 7},
+        {"abc", 0x55u, 2},
+        {"abc", 0x55u, 0},
+        {"\xC0\xE9\xFF high bytes", 1, CRC_NO_LIMIT},
+    };
+    for (const Case& c : cases)
+    {
+        size_t taken = std::min<size_t>(std::strlen(c.text), c.max_length);
+        EXPECT_EQ(crc_str_n(c.text, c.initial, c.max_length), reference_update(c.initial, c.text, taken))
+            << c.text << " from " << c.initial << " limit " << c.max_length;
+    }
+}
+
+TEST(StringChecksum, LowerFormsFoldOnlyAsciiCapitals)
+{
+    EXPECT_EQ(crc_str_lower("abc", 0), 0xCA6598D0u);
+    EXPECT_EQ(crc_str_lower("ABC", 0), 0xCA6598D0u);
+    EXPECT_EQ(crc_str_lower_n("ABCdef", 0, 3), 0xCA6598D0u);
+    EXPECT_NE(crc_str_n("ABC", 0, CRC_NO_LIMIT), crc_str_n("abc", 0, CRC_NO_LIMIT));
+
+    // A capital folds to what its small letter gives; bytes from 128 up (here a capital A with
+    // grave in Latin-1) stay what they are.
+    EXPECT_EQ(crc_str_lower("Mixed_Case", 7), reference_update(7, "mixed_case", 10));
+    EXPECT_EQ(crc_str_lower("\xC0", 0), reference_update(0, "\xC0", 1));
+    EXPECT_NE(crc_str_lower("\xC0", 0), reference_update(0, "\xE0", 1));
+}
+
+TEST(StringChecksum, NullGivesZeroAndEmptyGivesTheStart)
+{
+    EXPECT_EQ(crc_str_lower(nullptr, 0xABCDu), 0u);
+    EXPECT_EQ(crc_str_n(nullptr, 0xABCDu, CRC_NO_LIMIT), 0u);
+    EXPECT_EQ(crc_str_lower_n(nullptr, 0xABCDu, CRC_NO_LIMIT), 0u);
+    EXPECT_EQ(crc_str_lower("", 0xABCDu), 0xABCDu);
+    EXPECT_EQ(crc_str_n("", 0xABCDu, CRC_NO_LIMIT), 0xABCDu);
+    EXPECT_EQ(crc_str_lower_n("abc", 0xABCDu, 0), 0xABCDu);
+}
+
+} // namespace
