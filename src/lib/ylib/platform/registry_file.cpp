@@ -1,0 +1,365 @@
+// Reads keys of the registry file (format in registry_file.h).
+//
+// The file is small and read rarely (a few values at tool start-up), so every open reads and
+// scans the whole file once and keeps the values of the one key it was asked for.
+
+#include "platform/registry_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace platform
+{
+
+struct registry_value
+{
+    std::string name;
+    std::vector<unsigned char> bytes;
+};
+
+struct registry_key
+{
+    std::vector<registry_value> values;
+};
+
+namespace
+{
+
+char lower_ascii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+    {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (lower_ascii(a[i]) != lower_ascii(b[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_whole_file(const char* path, std::string* contents)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    char chunk[4096];
+    bool ok = true;
+    for (;;)
+    {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (got < 0)
+        {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+        {
+            break;
+        }
+        contents->append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A registry export from the Windows editor is UTF-16LE; hand-written files are 8-bit.
+std::string to_8bit(const std::string& raw)
+{
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
+        static_cast<unsigned char>(raw[1]) == 0xFE)
+    {
+        std::string narrow;
+        for (size_t i = 2; i + 1 < raw.size(); i += 2)
+        {
+            unsigned code =
+                static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8);
+            narrow.push_back(code < 256 ? static_cast<char>(code) : '?');
+        }
+        return narrow;
+    }
+    if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    {
+        return raw.substr(3);
+    }
+    return raw;
+}
+
+std::string trim(const std::string& text)
+{
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+    {
+        return std::string();
+    }
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+// Splits into logical lines: a hex value continues while its line ends with a backslash.
+std::vector<std::string> logical_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string pending;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+        {
+            end = text.size();
+        }
+        std::string line = trim(text.substr(start, end - start));
+        start = end + 1;
+        bool continues =
+            !line.empty() && line.back() == '\\' && (pending + line).find("=hex") != std::string::npos;
+        if (continues)
+        {
+            line.pop_back();
+            pending += line;
+            continue;
+        }
+        lines.push_back(pending + line);
+        pending.clear();
+    }
+    if (!pending.empty())
+    {
+        lines.push_back(pending);
+    }
+    return lines;
+}
+
+// Reads a quoted text starting at text[*at] == '"'; answers false when it is not closed.
+bool parse_quoted(const std::string& text, size_t* at, std::string* out)
+{
+    size_t i = *at + 1;
+    while (i < text.size())
+    {
+        char c = text[i];
+        if (c == '"')
+        {
+            *at = i + 1;
+            return true;
+        }
+        if (c == '\\' && i + 1 < text.size())
+        {
+            ++i;
+            c = text[i];
+        }
+        out->push_back(c);
+        ++i;
+    }
+    return false;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+    {
+        return c - '0';
+    }
+    c = lower_ascii(c);
+    if (c >= 'a' && c <= 'f')
+    {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool parse_hex_bytes(const std::string& list, std::vector<unsigned char>* bytes)
+{
+    int pending = -1;
+    for (char c : list)
+    {
+        if (c == ',' || c == ' ' || c == '\t')
+        {
+            if (pending >= 0)
+            {
+                bytes->push_back(static_cast<unsigned char>(pending));
+                pending = -1;
+            }
+            continue;
+        }
+        int digit = hex_digit(c);
+        if (digit < 0 || pending > 0x0F)
+        {
+            return false;
+        }
+        pending = pending < 0 ? digit : pending * 16 + digit;
+    }
+    if (pending >= 0)
+    {
+        bytes->push_back(static_cast<unsigned char>(pending));
+    }
+    return true;
+}
+
+// Parses the data after '='. Answers false for a deleted value or data it does not understand.
+bool parse_data(const std::string& data, std::vector<unsigned char>* bytes)
+{
+    if (!data.empty() && data[0] == '"')
+    {
+        size_t at = 0;
+        std::string text;
+        if (!parse_quoted(data, &at, &text))
+        {
+            return false;
+        }
+        bytes->assign(text.begin(), text.end());
+        bytes->push_back(0);
+        return true;
+    }
+    std::string lowered;
+    for (char c : data)
+    {
+        lowered.push_back(lower_ascii(c));
+    }
+    if (lowered.compare(0, 6, "dword:") == 0)
+    {
+        char* end = nullptr;
+        unsigned long value = std::strtoul(data.c_str() + 6, &end, 16);
+        if (end == data.c_str() + 6 || value > 0xFFFFFFFFul)
+        {
+            return false;
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            bytes->push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
+        }
+        return true;
+    }
+    if (lowered.compare(0, 3, "hex") == 0)
+    {
+        size_t colon = data.find(':');
+        return colon != std::string::npos && parse_hex_bytes(data.substr(colon + 1), bytes);
+    }
+    return false;
+}
+
+// One value line: "name"=data or @=data.
+bool parse_value_line(const std::string& line, registry_value* value)
+{
+    size_t at = 0;
+    if (line[0] == '@')
+    {
+        at = 1;
+    }
+    else if (!parse_quoted(line, &at, &value->name))
+    {
+        return false;
+    }
+    std::string rest = trim(line.substr(at));
+    if (rest.empty() || rest[0] != '=')
+    {
+        return false;
+    }
+    return parse_data(trim(rest.substr(1)), &value->bytes);
+}
+
+void add_value(registry_key* key, registry_value&& value)
+{
+    for (const registry_value& known : key->values)
+    {
+        if (equal_ignoring_case(known.name, value.name))
+        {
+            return; // the first one counts
+        }
+    }
+    key->values.push_back(std::move(value));
+}
+
+} // namespace
+
+const char* registry_file_path()
+{
+    const char* path = std::getenv("YLIB_REGISTRY_FILE");
+    return (path != nullptr && path[0] != '\0') ? path : REGISTRY_FILE_DEFAULT_PATH;
+}
+
+registry_key* registry_open_key(const char* root, const char* path)
+{
+    if (root == nullptr || path == nullptr)
+    {
+        return nullptr;
+    }
+    std::string raw;
+    if (!read_whole_file(registry_file_path(), &raw))
+    {
+        return nullptr;
+    }
+    std::string wanted = std::string(root) + "\\" + path;
+    registry_key found;
+    bool seen = false;
+    bool inside = false;
+    for (const std::string& line : logical_lines(to_8bit(raw)))
+    {
+        if (line.empty() || line[0] == ';')
+        {
+            continue;
+        }
+        if (line[0] == '[')
+        {
+            size_t close = line.rfind(']');
+            inside = close != std::string::npos && equal_ignoring_case(line.substr(1, close - 1), wanted);
+            seen = seen || inside;
+            continue;
+        }
+        registry_value value;
+        if (inside && (line[0] == '"' || line[0] == '@') && parse_value_line(line, &value))
+        {
+            add_value(&found, std::move(value));
+        }
+    }
+    return seen ? new registry_key(std::move(found)) : nullptr;
+}
+
+bool registry_query_value(const registry_key* key, const char* name, void* output, uint32_t* size)
+{
+    if (key == nullptr || size == nullptr)
+    {
+        return false;
+    }
+    std::string wanted = name != nullptr ? name : "";
+    for (const registry_value& value : key->values)
+    {
+        if (!equal_ignoring_case(value.name, wanted))
+        {
+            continue;
+        }
+        uint32_t length = static_cast<uint32_t>(value.bytes.size());
+        bool fits = output != nullptr && length <= *size;
+        if (fits && length > 0)
+        {
+            std::memcpy(output, value.bytes.data(), length);
+        }
+        *size = length;
+        return fits;
+    }
+    return false;
+}
+
+void registry_close_key(registry_key* key)
+{
+    delete key;
+}
+
+} // namespace platform
