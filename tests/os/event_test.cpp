@@ -1,3 +1,4 @@
+#include "os/sync_event.h"
 #include "platform/thread.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,19 @@ TEST(PlatformEvent, SetWakesWaiterOnAnotherThread)
     go.set();
     waiter.join();
     EXPECT_TRUE(woke);
+}
+
+TEST(SyncEvent, NeverSetTimesOutAndSetIsConsumedByOneWait)
+{
+    sync_event never(false, false);
+    EXPECT_TRUE(never.valid());
+    EXPECT_FALSE(never.wait(20));
+
+    sync_event once(false, false);
+    std::thread setter([&] { once.set(); });
+    EXPECT_TRUE(once.wait(SYNC_EVENT_INFINITE));
+    setter.join();
+    EXPECT_FALSE(once.wait(0));
 }
 
 TEST(PlatformThread, StartRunsEntryAndJoinWaits)
