@@ -1,0 +1,3 @@
+#include "base/ylib_settings.h"
+
+constinit ylib_settings Ylib_settings{};

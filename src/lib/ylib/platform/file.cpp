@@ -1,0 +1,213 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr uint64_t FILE_TIME_EPOCH_SECONDS = 11644473600ull;
+
+// The system's spelling of a data path: backslashes become slashes. Answers false when the
+// name does not fit, so a cut name can never open a different file.
+class system_path
+{
+public:
+    explicit system_path(const char* path)
+    {
+        size_t length = path != nullptr ? std::strlen(path) : 0;
+        valid = path != nullptr && length < sizeof(text);
+        if (!valid)
+        {
+            text[0] = '\0';
+            return;
+        }
+        for (size_t i = 0; i <= length; ++i)
+        {
+            text[i] = path[i] == '\\' ? '/' : path[i];
+        }
+    }
+    bool ok() const { return valid; }
+    const char* c_str() const { return text; }
+
+private:
+    char text[PATH_MAX];
+    bool valid;
+};
+
+int open_flags(file_access access, file_creation creation)
+{
+    int flags = O_CLOEXEC;
+    flags |= access == file_access::read ? O_RDONLY : O_WRONLY;
+    if (creation != file_creation::open_existing)
+    {
+        flags |= O_CREAT;
+    }
+    return flags;
+}
+
+bool is_directory(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+bool file_get_attributes(const char* path, file_attributes* attributes)
+{
+    system_path name(path);
+    struct stat status;
+    if (!name.ok() || name.c_str()[0] == '\0' || ::stat(name.c_str(), &status) != 0)
+    {
+        return false;
+    }
+    attributes->is_directory = S_ISDIR(status.st_mode);
+    attributes->size = attributes->is_directory ? 0 : static_cast<uint64_t>(status.st_size);
+    uint64_t seconds = static_cast<uint64_t>(status.st_mtim.tv_sec) + FILE_TIME_EPOCH_SECONDS;
+    attributes->write_time = seconds * 10000000ull + static_cast<uint64_t>(status.st_mtim.tv_nsec) / 100;
+    return true;
+}
+
+int file_open(const char* path, file_access access, file_creation creation)
+{
+    system_path name(path);
+    if (!name.ok() || name.c_str()[0] == '\0')
+    {
+        return -1;
+    }
+    int fd = ::open(name.c_str(), open_flags(access, creation), 0666);
+    if (fd < 0)
+    {
+        return -1;
+    }
+    // Windows refuses to open a folder as a file; so do we.
+    if (is_directory(fd))
+    {
+        ::close(fd);
+        return -1;
+    }
+    if (access == file_access::write)
+    {
+        // The lock comes before the truncation: a refused second writer must leave the first
+        // writer's bytes alone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            (creation == file_creation::create_always && ::ftruncate(fd, 0) != 0))
+        {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+int64_t file_read(int fd, void* destination, size_t count)
+{
+    char* out = static_cast<char*>(destination);
+    size_t done = 0;
+    while (done < count)
+    {
+        ssize_t n = ::read(fd, out + done, count - done);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n < 0)
+        {
+            return -1;
+        }
+        if (n == 0)
+        {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t file_write(int fd, const void* source, size_t count)
+{
+    const char* in = static_cast<const char*>(source);
+    size_t done = 0;
+    while (done < count)
+    {
+        ssize_t n = ::write(fd, in + done, count - done);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            // A full disk shows as a short count; the caller compares it with what it asked.
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool file_seek(int fd, int64_t distance, seek_origin origin, uint64_t* new_position)
+{
+    int whence = origin == seek_origin::begin     ? SEEK_SET
+                 : origin == seek_origin::current ? SEEK_CUR
+                                                  : SEEK_END;
+    off_t result = ::lseek(fd, static_cast<off_t>(distance), whence);
+    if (result < 0)
+    {
+        return false;
+    }
+    if (new_position != nullptr)
+    {
+        *new_position = static_cast<uint64_t>(result);
+    }
+    return true;
+}
+
+bool file_close(int fd)
+{
+    // Closing the descriptor also releases its advisory lock.
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+bool make_directory(const char* path)
+{
+    system_path name(path);
+    if (!name.ok() || name.c_str()[0] == '\0')
+    {
+        return false;
+    }
+    if (::mkdir(name.c_str(), 0777) == 0)
+    {
+        return true;
+    }
+    struct stat status;
+    return errno == EEXIST && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool change_directory(const char* path)
+{
+    system_path name(path);
+    return name.ok() && ::chdir(name.c_str()) == 0;
+}
+
+uint32_t sector_size()
+{
+    struct statvfs info;
+    if (::statvfs(".", &info) != 0 || info.f_bsize == 0 || info.f_bsize > 65536)
+    {
+        return 512;
+    }
+    // The file system block is the unit direct transfers must respect here.
+    return static_cast<uint32_t>(info.f_bsize);
+}
+
+} // namespace platform
