@@ -1,5 +1,6 @@
 #include "recording_listener.h"
 #include "util/log.h"
+#include "util/log_listeners.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,10 @@ public:
 
 void repeat_then_exit()
 {
+    // Standard output joins standard error, so the static listener's lines show in the same text.
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     ylog_add_listener(new stderr_listener);
+    ylog_add_listener(&Ylog_stdio_listener);
     ylog_set_suppress_duplicates(true);
     ylog_info(false, ylog_default_channel(), "same");
     ylog_info(false, ylog_default_channel(), "same");
@@ -290,10 +294,12 @@ void repeat_then_exit()
     std::exit(0);
 }
 
-TEST(LogExitDeathTest, PendingNoticeIsDeliveredAtExit)
+// The static listener has left the registry when the pending notice goes out at exit: only the
+// listener that still exists hears it.
+TEST(LogExitDeathTest, PendingNoticeIsDeliveredAtExitAfterStaticListenersLeft)
 {
     EXPECT_EXIT(repeat_then_exit(), ::testing::ExitedWithCode(0),
-                "^same\n\\.\\.\\.Previous message duplicated 2 additional times\\.\n$");
+                "^same\nsame\n\\.\\.\\.Previous message duplicated 2 additional times\\.\n$");
 }
 
 } // namespace
