@@ -1,0 +1,201 @@
+// The element tree: the node pool, appending children through the add-child cache, and the
+// read-only queries the readers walk a document with.
+#include "util/fastxml.h"
+#include "util/fastxml_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+char Xml_error_text[XML_ERROR_TEXT_SIZE];
+y_allocator* Xml_node_pool = nullptr;
+
+namespace
+{
+
+// (parent, last child) pairs. The parser appends depth first, so this behaves like a stack of
+// the open parents: going back to an outer parent drops the entries of the inner ones.
+constexpr int XML_CHILD_CACHE_SIZE = 16;
+
+struct xml_child_cache_entry
+{
+    xml_element* parent;
+    xml_element* last_child;
+};
+
+xml_child_cache_entry Xml_child_cache[XML_CHILD_CACHE_SIZE];
+int Xml_child_cache_count = 0;
+
+inline unsigned char fold(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+const xml_element* first_named(const xml_element* element, const char* name)
+{
+    for (; element != nullptr; element = element->next)
+    {
+        if (xml_names_match(element->name, name))
+        {
+            return element;
+        }
+    }
+    return nullptr;
+}
+
+xml_child_cache_entry* cache_entry_for(xml_element* parent)
+{
+    for (int k = Xml_child_cache_count - 1; k >= 0; --k)
+    {
+        if (Xml_child_cache[k].parent == parent)
+        {
+            Xml_child_cache_count = k + 1;
+            return &Xml_child_cache[k];
+        }
+    }
+    if (Xml_child_cache_count == XML_CHILD_CACHE_SIZE)
+    {
+        Xml_child_cache_count = 0;
+    }
+    xml_child_cache_entry* entry = &Xml_child_cache[Xml_child_cache_count++];
+    entry->parent = parent;
+    entry->last_child = nullptr;
+    return entry;
+}
+
+} // namespace
+
+bool xml_names_match(const char* a, const char* b)
+{
+    auto* x = reinterpret_cast<const unsigned char*>(a);
+    auto* y = reinterpret_cast<const unsigned char*>(b);
+    while (fold(*x) == fold(*y))
+    {
+        if (*x == 0)
+        {
+            return true;
+        }
+        ++x;
+        ++y;
+    }
+    return false;
+}
+
+void xml_empty_child_cache()
+{
+    Xml_child_cache_count = 0;
+}
+
+// --- building -----------------------------------------------------------------------------------
+
+void xml_set_node_pool(y_allocator* pool)
+{
+    Xml_node_pool = pool;
+    xml_empty_child_cache();
+}
+
+bool xml_add_child(xml_element* parent, xml_element* child)
+{
+    if (parent == nullptr || child == nullptr)
+    {
+        return false;
+    }
+    xml_child_cache_entry* entry = cache_entry_for(parent);
+    if (entry->last_child != nullptr)
+    {
+        entry->last_child->next = child;
+    }
+    else if (parent->first_child == nullptr)
+    {
+        parent->first_child = child;
+    }
+    else
+    {
+        xml_element* last = parent->first_child;
+        while (last->next != nullptr)
+        {
+            last = last->next;
+        }
+        last->next = child;
+    }
+    entry->last_child = child;
+    return true;
+}
+
+// --- queries ------------------------------------------------------------------------------------
+
+const xml_element* xml_find_child(const xml_element* element, const char* name)
+{
+    return element != nullptr ? first_named(element->first_child, name) : nullptr;
+}
+
+const xml_element* xml_find_next(const xml_element* parent, const xml_element* child, const char* name)
+{
+    if (parent == nullptr || child == nullptr)
+    {
+        return nullptr;
+    }
+    return first_named(child->next, name);
+}
+
+uint32_t xml_count_children(const xml_element* element, const char* name)
+{
+    uint32_t count = 0;
+    for (const xml_element* child = xml_find_child(element, name); child != nullptr;
+         child = first_named(child->next, name))
+    {
+        ++count;
+    }
+    return count;
+}
+
+const char* xml_get_text(const xml_element* element, const char* default_text)
+{
+    return (element != nullptr && element->text != nullptr) ? element->text : default_text;
+}
+
+bool xml_get_bool(const xml_element* element, bool default_value)
+{
+    const char* text = xml_get_text(element, nullptr);
+    if (text == nullptr)
+    {
+        return default_value;
+    }
+    return xml_names_match(text, "yes") || xml_names_match(text, "true") || xml_names_match(text, "1");
+}
+
+float xml_get_float(const xml_element* element, float default_value)
+{
+    const char* text = xml_get_text(element, nullptr);
+    return text != nullptr ? static_cast<float>(std::strtod(text, nullptr)) : default_value;
+}
+
+int32_t xml_get_int(const xml_element* element, int32_t default_value)
+{
+    const char* text = xml_get_text(element, nullptr);
+    if (text == nullptr)
+    {
+        return default_value;
+    }
+    // The readers' numbers were 32-bit longs; a wider long saturates at the same limits.
+    long value = std::strtol(text, nullptr, 0);
+    if (value > INT32_MAX)
+    {
+        return INT32_MAX;
+    }
+    if (value < INT32_MIN)
+    {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
+
+uint32_t xml_get_uint(const xml_element* element, uint32_t default_value)
+{
+    const char* text = xml_get_text(element, nullptr);
+    unsigned int value = 0;
+    if (text == nullptr || std::sscanf(text, "%u", &value) != 1)
+    {
+        return default_value;
+    }
+    return value;
+}
