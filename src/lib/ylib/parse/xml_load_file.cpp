@@ -69,6 +69,7 @@ xml_element* xml_load_file(const char* file_name, y_allocator* pool)
         return nullptr;
     }
     node_pool_scope node_pool(pool);
+    xml_reset_parser();
     uint32_t length = 0;
     char* text = load_text(file, file_name, &length);
     if (text == nullptr)
