@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -268,6 +269,40 @@ TEST_F(Log, ThreadsLogConcurrentlyAndListenersMayLogInsideDelivery)
         EXPECT_EQ(l.lines()[i].rfind("error|", 0), 0u);
         EXPECT_EQ(l.lines()[i + 1], "info|Unknown|echo");
     }
+}
+
+// Many threads whose first message is the process's first: the log's lock is made once.
+void first_messages_from_many_threads()
+{
+    recording_listener* l = new recording_listener;
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int t = 0; t < 8; ++t)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                while (!go)
+                {
+                }
+                ylog_info(false, ylog_default_channel(), "first");
+            });
+    }
+    go = true;
+    for (auto& thread : threads)
+    {
+        thread.join();
+    }
+    // ylog_add_listener ran after the threads: the registry was empty, nothing was delivered.
+    bool added = ylog_add_listener(l);
+    ylog_info(false, ylog_default_channel(), "after");
+    std::exit(added && l->lines() == lines({"info|Unknown|after"}) ? 0 : 1);
+}
+
+TEST(LogLockDeathTest, FirstUseFromManyThreadsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: the lock does not exist yet
+    EXPECT_EXIT(first_messages_from_many_threads(), ::testing::ExitedWithCode(0), "");
 }
 
 // A listener the process never destroys, writing to standard error.
