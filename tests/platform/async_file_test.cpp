@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -19,7 +21,8 @@ protected:
     void SetUp() override
     {
         // The build folder sits on a disk file system, where direct transfers are possible.
-        path_ = fs::path(YLIB_TEST_BINARY_DIR) / "async_file_test.bin";
+        // One file per test process: CTest runs the cases of this fixture in parallel.
+        path_ = fs::path(YLIB_TEST_BINARY_DIR) / ("async_file_test_" + std::to_string(getpid()) + ".bin");
         bytes_.resize(300000);
         for (size_t i = 0; i < bytes_.size(); ++i)
         {
