@@ -1,0 +1,171 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform
+{
+
+bool pipe_create(pipe_ends* ends)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+    {
+        ends->read_end = INVALID_HANDLE;
+        ends->write_end = INVALID_HANDLE;
+        return false;
+    }
+    ends->read_end = fds[0];
+    ends->write_end = fds[1];
+    return true;
+}
+
+void handle_close(int handle)
+{
+    if (handle != INVALID_HANDLE)
+    {
+        ::close(handle);
+    }
+}
+
+long handle_read(int handle, void* buffer, size_t size)
+{
+    ssize_t n;
+    do
+    {
+        n = ::read(handle, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+long handle_write(int handle, const void* buffer, size_t size)
+{
+    ssize_t n;
+    do
+    {
+        n = ::write(handle, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+long pipe_bytes_waiting(int handle)
+{
+    int count = 0;
+    if (handle == INVALID_HANDLE || ::ioctl(handle, FIONREAD, &count) != 0)
+    {
+        return -1;
+    }
+    return count;
+}
+
+void pipes_wait_readable(const int* handles, int count, int milliseconds)
+{
+    pollfd fds[8];
+    nfds_t used = 0;
+    for (int i = 0; i < count && used < sizeof(fds) / sizeof(fds[0]); ++i)
+    {
+        if (handles[i] != INVALID_HANDLE)
+        {
+            fds[used].fd = handles[i];
+            fds[used].events = POLLIN;
+            fds[used].revents = 0;
+            ++used;
+        }
+    }
+    // EINTR only shortens the wait, which every caller repeats anyway.
+    ::poll(fds, used, milliseconds);
+}
+
+namespace
+{
+
+// dup2 in the child clears close-on-exec on the standard stream it makes; a descriptor that is
+// already the stream it should become is handed over as it is, so nothing is done for it.
+bool add_stream(posix_spawn_file_actions_t* actions, int handle, int stream)
+{
+    if (handle == INVALID_HANDLE)
+    {
+        return true;
+    }
+    return ::posix_spawn_file_actions_adddup2(actions, handle, stream) == 0;
+}
+
+} // namespace
+
+int process_start(const char* const* argv, int stdin_handle, int stdout_handle, int stderr_handle,
+                  const char* working_folder)
+{
+    if (argv == nullptr || argv[0] == nullptr)
+    {
+        return INVALID_HANDLE;
+    }
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+    {
+        return INVALID_HANDLE;
+    }
+    bool ready = add_stream(&actions, stdin_handle, STDIN_FILENO) &&
+                 add_stream(&actions, stdout_handle, STDOUT_FILENO) &&
+                 add_stream(&actions, stderr_handle, STDERR_FILENO);
+    if (ready && working_folder != nullptr)
+    {
+        ready = ::posix_spawn_file_actions_addchdir_np(&actions, working_folder) == 0;
+    }
+    pid_t child = INVALID_HANDLE;
+    // The vector is handed over as it stands; posix_spawnp never writes through it.
+    int failed =
+        ready ? ::posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ)
+              : -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? static_cast<int>(child) : INVALID_HANDLE;
+}
+
+process_state process_poll(int process, uint32_t* exit_code)
+{
+    // waitpid(-1) would take any child at all.
+    if (process <= 0)
+    {
+        return PROCESS_UNKNOWN;
+    }
+    int status = 0;
+    pid_t answer;
+    do
+    {
+        answer = ::waitpid(process, &status, WNOHANG);
+    } while (answer < 0 && errno == EINTR);
+    if (answer == 0)
+    {
+        return PROCESS_RUNNING;
+    }
+    if (answer < 0)
+    {
+        return PROCESS_UNKNOWN;
+    }
+    if (WIFEXITED(status))
+    {
+        *exit_code = static_cast<uint32_t>(WEXITSTATUS(status));
+    }
+    else
+    {
+        *exit_code = 128u + static_cast<uint32_t>(WTERMSIG(status));
+    }
+    return PROCESS_EXITED;
+}
+
+void process_release(int process)
+{
+    if (process > 0)
+    {
+        int status = 0;
+        ::waitpid(process, &status, WNOHANG);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,118 @@
+#include "source_control/process_pool.h"
+
+#include "base/y_assert.h"
+
+#include <new>
+
+static_assert(PROCESS_POOL_SIZE <= 32, "taken_mask_ has one bit per record");
+
+process_pool Process_pool;
+
+process_pool::process_pool() : storage_(buffer_, sizeof(buffer_), "object pool", alignof(process_record), 0)
+{
+    void* records =
+        storage_.private_alloc(PROCESS_POOL_SIZE * sizeof(process_record), alignof(process_record));
+    void* links = storage_.private_alloc(PROCESS_POOL_SIZE * sizeof(link), alignof(link));
+    // The buffer is sized for both blocks; a failure here is a build mistake, not a run-time state.
+    Y_ASSERT(records != nullptr && links != nullptr);
+    records_ = static_cast<process_record*>(records);
+    links_ = static_cast<link*>(links);
+    for (uint16_t i = PROCESS_POOL_SIZE; i-- > 0;)
+    {
+        new (&records_[i]) process_record();
+        push(&free_head_, i);
+    }
+}
+
+process_pool::~process_pool()
+{
+    while (true)
+    {
+        lock_.write_lock();
+        uint16_t index = used_head_;
+        lock_.write_unlock();
+        if (index == NONE)
+        {
+            break;
+        }
+        give_back(&records_[index]);
+    }
+}
+
+process_record* process_pool::take()
+{
+    lock_.write_lock();
+    process_record* record = nullptr;
+    uint16_t index = free_head_;
+    if (index != NONE)
+    {
+        unlink(&free_head_, index);
+        push(&used_head_, index);
+        taken_mask_ |= 1u << index;
+        ++used_count_;
+        record = &records_[index];
+    }
+    lock_.write_unlock();
+    return record;
+}
+
+void process_pool::give_back(process_record* record)
+{
+    uint16_t index = index_of(record);
+    lock_.write_lock();
+    if (index != NONE && (taken_mask_ & (1u << index)) != 0)
+    {
+        unlink(&used_head_, index);
+        push(&free_head_, index);
+        taken_mask_ &= ~(1u << index);
+        --used_count_;
+    }
+    lock_.write_unlock();
+}
+
+uint16_t process_pool::in_use() const
+{
+    lock_.read_lock();
+    uint16_t count = used_count_;
+    lock_.read_unlock();
+    return count;
+}
+
+uint16_t process_pool::index_of(const process_record* record) const
+{
+    if (record < records_ || record >= records_ + PROCESS_POOL_SIZE)
+    {
+        return NONE;
+    }
+    return static_cast<uint16_t>(record - records_);
+}
+
+void process_pool::unlink(uint16_t* head, uint16_t index)
+{
+    link& entry = links_[index];
+    if (entry.previous != NONE)
+    {
+        links_[entry.previous].next = entry.next;
+    }
+    else
+    {
+        *head = entry.next;
+    }
+    if (entry.next != NONE)
+    {
+        links_[entry.next].previous = entry.previous;
+    }
+    entry.previous = NONE;
+    entry.next = NONE;
+}
+
+void process_pool::push(uint16_t* head, uint16_t index)
+{
+    links_[index].previous = NONE;
+    links_[index].next = *head;
+    if (*head != NONE)
+    {
+        links_[*head].previous = index;
+    }
+    *head = index;
+}

@@ -1,0 +1,259 @@
+#include "source_control/process_pool.h"
+#include "source_control/spawn.h"
+
+#include "report_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using platform::handle_close;
+
+// Builds a vector from a list, for the tests' own children.
+struct args_of
+{
+    explicit args_of(std::initializer_list<const char*> list)
+    {
+        for (const char* a : list)
+        {
+            args.add(a);
+        }
+    }
+    arg_vector args;
+};
+
+std::set<std::string> open_handles(const std::string& fd_folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(fd_folder))
+    {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct finished_child
+{
+    uint32_t code = 0;
+    std::string out;
+    size_t out_remaining = 0;
+    std::string err;
+    bool out_read = false;
+    bool err_read = false;
+};
+
+// The whole calling order: spawn, wait, read both, close, close the ends.
+finished_child run_child(const arg_vector& args, size_t buffer_size = 4096)
+{
+    finished_child result;
+    int out = platform::INVALID_HANDLE;
+    int err = platform::INVALID_HANDLE;
+    process_record* child = spawn_process(args, nullptr, &out, &err);
+    EXPECT_NE(child, nullptr);
+    if (child == nullptr)
+    {
+        return result;
+    }
+    result.code = wait_for_exit(child);
+    std::vector<char> buffer(buffer_size);
+    result.out_read = read_pipe(buffer.data(), buffer.size(), out, &result.out_remaining);
+    result.out = buffer.data();
+    size_t err_remaining = 0;
+    result.err_read = read_pipe(buffer.data(), buffer.size(), err, &err_remaining);
+    result.err = buffer.data();
+    close_process(child);
+    handle_close(out);
+    handle_close(err);
+    return result;
+}
+
+TEST(Spawn, ChildFillingItsPipeNeitherHangsNorLosesItsExitCode)
+{
+    // A MiB is far more than a pipe holds: without draining, the child would block for ever.
+    args_of child({"sh", "-c", "head -c 1048576 /dev/zero | tr '\\000' a; printf done >&2; exit 3"});
+    finished_child done = run_child(child.args);
+    EXPECT_EQ(done.code, 3u);
+    EXPECT_TRUE(done.out_read);
+    EXPECT_EQ(done.out, std::string(CAPTURE_SIZE, 'a'));
+    EXPECT_EQ(done.out_remaining, 0u);
+    EXPECT_EQ(done.err, "done");
+}
+
+TEST(Spawn, ReadsWhatTheChildPrintedBoundedByTheBuffer)
+{
+    struct
+    {
+        const char* script;
+        size_t buffer_size;
+        const char* out;
+        size_t remaining;
+        const char* err;
+    } cases[] = {
+        {"true", 64, "", 0, ""},
+        {"printf 'hello world'; printf oops >&2", 64, "hello world", 0, "oops"},
+        // Only size - 1 bytes fit; the rest is still waiting and counted.
+        {"printf 'hello world'", 6, "hello", 6, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        args_of child({"sh", "-c", c.script});
+        finished_child done = run_child(child.args, c.buffer_size);
+        EXPECT_EQ(done.code, 0u);
+        EXPECT_TRUE(done.out_read);
+        EXPECT_TRUE(done.err_read);
+        EXPECT_EQ(done.out, c.out);
+        EXPECT_EQ(done.out_remaining, c.remaining);
+        EXPECT_EQ(done.err, c.err);
+    }
+}
+
+TEST(Spawn, ArgumentsReachTheChildUnsplitAndUninterpreted)
+{
+    // No shell is between us and the child: each entry arrives as one argument, as it is.
+    args_of child({"printf", "[%s]", "a b", "\"q\"", "$HOME", "*", "x;y"});
+    EXPECT_EQ(run_child(child.args).out, "[a b][\"q\"][$HOME][*][x;y]");
+}
+
+TEST(Spawn, MissingProgramAnswersNullQuietlyAndLeaksNothing)
+{
+    report_capture reports;
+    std::set<std::string> before = open_handles("/proc/self/fd");
+    args_of child({"ylib-test-no-such-program"});
+    int in = 0;
+    int out = 0;
+    int err = 0;
+    EXPECT_EQ(spawn_process(child.args, &in, &out, &err), nullptr);
+    // The ends handed out stay the caller's; everything else is closed again.
+    handle_close(in);
+    handle_close(out);
+    handle_close(err);
+    EXPECT_EQ(spawn_process(child.args, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(open_handles("/proc/self/fd"), before);
+    EXPECT_EQ(Process_pool.in_use(), 0);
+    EXPECT_EQ(reports.text(), "");
+}
+
+TEST(Spawn, ChildInheritsNoPipeEndOfOurs)
+{
+    // An unrelated pipe of ours, and the spawn's own ends other than the child's three streams,
+    // must not reach the child. (Descriptors this test process inherited itself may pass on.)
+    pipe_pair unrelated = create_output_pipe();
+    int in = platform::INVALID_HANDLE;
+    int out = platform::INVALID_HANDLE;
+    // The child says when it runs (exec closes descriptors only after it lets the parent go on),
+    // then waits for the end of its input.
+    args_of child({"sh", "-c", "echo ready; cat"});
+    process_record* record = spawn_process(child.args, &in, &out, nullptr);
+    ASSERT_NE(record, nullptr);
+    char ready[8] = {};
+    EXPECT_EQ(platform::handle_read(out, ready, 6), 6);
+    std::set<std::string> child_handles = open_handles("/proc/" + std::to_string(record->process) + "/fd");
+    std::vector<int> ours = {unrelated.read_end,         unrelated.write_end,
+                             record->child_stdin_read,   record->parent_stdin_write,
+                             record->parent_stdout_read, record->child_stdout_write,
+                             record->parent_stderr_read, record->child_stderr_write};
+    handle_close(in); // end of input: cat ends
+    EXPECT_EQ(wait_for_exit(record), 0u);
+    close_process(record);
+    handle_close(out);
+    handle_close(unrelated.read_end);
+    handle_close(unrelated.write_end);
+    for (const char* stream : {"0", "1", "2"})
+    {
+        EXPECT_EQ(child_handles.count(stream), 1u) << stream;
+    }
+    for (int handle : ours)
+    {
+        EXPECT_GT(handle, 2);
+        EXPECT_EQ(child_handles.count(std::to_string(handle)), 0u) << handle;
+    }
+}
+
+TEST(Spawn, ThirtyFirstChildIsRefusedUntilOneIsClosed)
+{
+    struct running
+    {
+        process_record* record;
+        int in;
+    };
+    std::vector<running> children;
+    args_of child({"cat"});
+    for (int i = 0; i < PROCESS_POOL_SIZE; ++i)
+    {
+        running r{nullptr, platform::INVALID_HANDLE};
+        r.record = spawn_process(child.args, &r.in, nullptr, nullptr);
+        ASSERT_NE(r.record, nullptr) << "child " << i;
+        children.push_back(r);
+    }
+    int in = platform::INVALID_HANDLE;
+    EXPECT_EQ(spawn_process(child.args, &in, nullptr, nullptr), nullptr);
+    handle_close(in);
+
+    for (running& r : children)
+    {
+        handle_close(r.in);
+        EXPECT_EQ(wait_for_exit(r.record), 0u);
+        close_process(r.record);
+    }
+    EXPECT_EQ(Process_pool.in_use(), 0);
+    args_of again({"true"});
+    EXPECT_EQ(run_child(again.args).code, 0u);
+}
+
+TEST(Spawn, WaitingTwiceAnswersTheSameCodeWithoutAskingForAReusedId)
+{
+    args_of child({"sh", "-c", "exit 7"});
+    process_record* record = spawn_process(child.args, nullptr, nullptr, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(wait_for_exit(record), 7u);
+    EXPECT_EQ(wait_for_exit(record), 7u);
+    close_process(record);
+}
+
+TEST(Spawn, CreateProcessRunsInTheGivenFolderWithTheGivenHandles)
+{
+    std::string folder = std::filesystem::canonical(YLIB_TEST_DIR).string();
+    pipe_pair out = create_output_pipe();
+    args_of child({"pwd"});
+    process_record* record = create_process(child.args, platform::INVALID_HANDLE, out.write_end,
+                                            platform::INVALID_HANDLE, 0, folder.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(wait_for_exit(record), 0u);
+    close_process(record);
+    char text[512];
+    EXPECT_TRUE(read_pipe(text, sizeof(text), out.read_end, nullptr));
+    EXPECT_EQ(std::string(text), folder + "\n");
+
+    EXPECT_EQ(create_process(child.args, platform::INVALID_HANDLE, out.write_end, platform::INVALID_HANDLE, 0,
+                             "/ylib-test-no-such-folder"),
+              nullptr);
+    handle_close(out.read_end);
+    handle_close(out.write_end);
+    EXPECT_EQ(Process_pool.in_use(), 0);
+}
+
+TEST(ProcessPool, RecordsComeBackAndAreTakenAgain)
+{
+    process_record* first = Process_pool.take();
+    process_record* second = Process_pool.take();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Process_pool.in_use(), 2);
+    Process_pool.give_back(first);
+    Process_pool.give_back(first); // not in use any more: left alone
+    EXPECT_EQ(Process_pool.in_use(), 1);
+    EXPECT_EQ(Process_pool.take(), first); // the free list hands out its head
+    Process_pool.give_back(second);
+    Process_pool.give_back(first);
+    EXPECT_EQ(Process_pool.in_use(), 0);
+}
+
+} // namespace
