@@ -3,6 +3,7 @@
 #include "base/str.h"
 #include "base/ylib_exit.h"
 #include "cfile/cfile.h"
+#include "memory/y_allocator.h"
 #include "memory/ylib_allocators.h"
 #include "platform/debug_output.h"
 #include "support/scratch_dir.h"
@@ -151,6 +152,32 @@ TEST_F(ylib_system, a_failed_file_layer_start_fails_the_start_once)
             check(Ylib_initialized, "the library counts as started");
             check(Ylib_default_allocator == &Ylib_mempool, "earlier steps stay");
             check(ylib_system_init(nullptr, 0, true, nullptr), "no retry");
+            finish_child();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ylib_system, the_system_memory_manager_is_made_once_and_on_request)
+{
+    EXPECT_EXIT(
+        {
+            check(ylib_system_init(nullptr, 0, false, nullptr), "start");
+            check(Ylib_system_memmgr == nullptr, "not requested by default");
+            y_allocator* manager = ylib_get_system_memmgr();
+            check(manager != nullptr && std::strcmp(manager->get_name(), "ylib system memmgr") == 0, "name");
+            check(ylib_get_system_memmgr() == manager && Ylib_system_memmgr == manager, "the same object");
+            void* block = manager->private_alloc(100, 16);
+            check(block != nullptr && reinterpret_cast<uintptr_t>(block) % 16 == 0, "it allocates");
+            manager->private_free(block);
+            finish_child();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            ylib_settings settings;
+            settings.system_memmgr_request[1] = 1;
+            check(ylib_system_init(nullptr, 0, false, &settings), "start");
+            check(Ylib_system_memmgr != nullptr, "made at start when the settings ask");
             finish_child();
         },
         ::testing::ExitedWithCode(0), "");

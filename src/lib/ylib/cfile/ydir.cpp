@@ -10,6 +10,7 @@
 #include "base/y_error.h"
 #include "base/ylib_settings.h"
 #include "cfile/cfile.h"
+#include "memory/dynamic_mempool.h"
 #include "memory/mempool.h"
 #include "os/cs_wrapper.h"
 
@@ -65,16 +66,21 @@ uint32_t swapped(uint32_t value)
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }
 
-// The name index comes from the heap; its chains are 32-bit positions.
+// The name index comes from a heap manager of its own.
+dynamic_mempool Ydir_mempool("Ydir mempool (tools)");
+
 uint32_t* allocate_index(uint32_t heads)
 {
-    return new (std::nothrow) uint32_t[heads];
+    return static_cast<uint32_t*>(Ydir_mempool.private_alloc(size_t{heads} * 4, 4, nullptr, 0));
 }
 
 void free_index()
 {
-    delete[] Ydir_index;
-    Ydir_index = nullptr;
+    if (Ydir_index != nullptr)
+    {
+        Ydir_mempool.private_free(Ydir_index, nullptr, 0);
+        Ydir_index = nullptr;
+    }
 }
 
 // --- records ---------------------------------------------------------------------------------

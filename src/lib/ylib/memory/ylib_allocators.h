@@ -14,3 +14,8 @@ extern y_allocator* Ylib_default_allocator;
 extern y_allocator* Ylib_temp_mempool;
 
 void ylib_set_temp_mempool(y_allocator* allocator);
+
+// The process-heap manager "ylib system memmgr", created on the first call (also during static
+// construction: static containers may ask for it). The same object on every call.
+extern y_allocator* Ylib_system_memmgr;
+y_allocator* ylib_get_system_memmgr();

@@ -105,6 +105,10 @@ bool ylib_system_init(const char* app_name, int unused, bool start_cfile, const 
     set_up_library_pool();
     Ylib_default_allocator = &Ylib_mempool;
     Ylib_temp_mempool = &Ylib_mempool;
+    if (Ylib_settings.system_memmgr_request[0] != 0 || Ylib_settings.system_memmgr_request[1] != 0)
+    {
+        ylib_get_system_memmgr();
+    }
     copy_app_name(app_name);
     timers_init();
     if (start_cfile && !cf_init(nullptr, nullptr, nullptr, true))
