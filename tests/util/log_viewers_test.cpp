@@ -159,9 +159,12 @@ TEST_F(viewer_environment, EachListenerSendsItsTagsByLevel)
     };
     loopback_peer peer;
     const expectation cases[] = {
-        {"windows", "SPAMhello 1\nWARNbad\nUHOHcare\nSTATs0\nLSTAs1\nLPRO 5\nLTIK\nLSTAback\nGPRO 7\nGTIK\nBYE!\n"},
-        {"mirexa", "SPAMhello 1\nUHOHbad\nWARNcare\nSTATs0\nLSTAs1\nLPRO 5\nLTIK\nLSTAback\nGPRO 7\nGTIK\nBYE!\n"},
-        {"zor", "SPAMhello 1\aUHOHbad\aWARNcare\aSTATs0\aLSTAs1\aLPRO 5\aLTIK\aLSTAback\aGPRO 7\aGTIK\aBYE!\a"},
+        {"windows",
+         "SPAMhello 1\nWARNbad\nUHOHcare\nSTATs0\nLSTAs1\nLPRO 5\nLTIK\nLSTAback\nGPRO 7\nGTIK\nBYE!\n"},
+        {"mirexa",
+         "SPAMhello 1\nUHOHbad\nWARNcare\nSTATs0\nLSTAs1\nLPRO 5\nLTIK\nLSTAback\nGPRO 7\nGTIK\nBYE!\n"},
+        {"zor",
+         "SPAMhello 1\aUHOHbad\aWARNcare\aSTATs0\aLSTAs1\aLPRO 5\aLTIK\aLSTAback\aGPRO 7\aGTIK\aBYE!\a"},
     };
     size_t done = 0;
     for (const expectation& c : cases)
@@ -258,7 +261,8 @@ TEST_F(viewer_environment, MissingViewerIsReportedOnceAndNeverRetried)
     send_info(listener, "first");
     send_info(listener, "second");
     std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "Failed to connect to ZOR UI.  Trying to spawn UI client.\nCould not find UI executable!\n");
+    EXPECT_EQ(printed,
+              "Failed to connect to ZOR UI.  Trying to spawn UI client.\nCould not find UI executable!\n");
     EXPECT_TRUE(listener.failed());
 }
 
@@ -297,24 +301,25 @@ TEST_F(viewer_environment, TheZorMutexLetsOnlyOneOfTwoToolsStartTheViewer)
     uint16_t port = free_port();
     ::setenv("YLIB_TEST_VIEWER_PORT", std::to_string(port).c_str(), 1);
     ::setenv("YLIB_TEST_VIEWER_CONNECTIONS", "2", 1);
+    // Two separate tools at once: each opens the mutex itself, as real tools do.
+    std::string port_text = std::to_string(port);
     pid_t children[2];
     for (int i = 0; i < 2; ++i)
     {
+        std::string message = "tool " + std::to_string(i);
         children[i] = ::fork();
         if (children[i] == 0)
         {
-            {
-                ylog_zor_listener listener(port);
-                send_info(listener, "tool %d", i);
-            }
-            ::_exit(0);
+            ::execl(YLIB_TOOL_YLOG_SEND, "ylog-send", "--port", port_text.c_str(), message.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
         }
     }
     for (pid_t child : children)
     {
         int status = 0;
         ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     std::string received = read_file(folder_ / "received.bin", 1);
     EXPECT_NE(received.find("SPAMtool 0\aBYE!\a"), std::string::npos) << received;

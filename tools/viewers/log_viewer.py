@@ -191,10 +191,15 @@ def run_window(events, title):
     names = {}
     spinner = "|/-\\"
     ticks = [0]
+    # A transcript of what the window shows, for whoever must check it without looking.
+    transcript_path = os.environ.get("YLIB_VIEWER_TRANSCRIPT")
 
     def append(line, tag):
         text.insert(tk.END, line + "\n", tag)
         text.see(tk.END)
+        if transcript_path:
+            with open(transcript_path, "a", encoding="latin-1") as transcript:
+                transcript.write(line + "\n")
 
     def handle(tool, event):
         kind, scope, value = event

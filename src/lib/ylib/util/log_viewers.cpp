@@ -399,12 +399,27 @@ void ylog_mirexa_listener::viewer_disconnect()
 namespace
 {
 // Serializes starting the output window across processes: the first tool starts it, the others
-// find it listening.
-named_mutex& zor_ui_mutex()
+// wait and then find it listening. Opened (not owned) during static initialization.
+named_mutex Zor_ui_mutex("ZOR_UI");
+
+// Owns the mutex for a scope, so every way out of a connect releases it.
+class zor_ui_lock
 {
-    static named_mutex mutex("ZOR_UI");
-    return mutex;
-}
+public:
+    zor_ui_lock() : owned_(Zor_ui_mutex.lock(true) == NAMED_MUTEX_WAIT_OBJECT_0) {}
+    ~zor_ui_lock()
+    {
+        if (owned_)
+        {
+            Zor_ui_mutex.unlock();
+        }
+    }
+    zor_ui_lock(const zor_ui_lock&) = delete;
+    zor_ui_lock& operator=(const zor_ui_lock&) = delete;
+
+private:
+    bool owned_;
+};
 } // namespace
 
 ylog_zor_listener::ylog_zor_listener(uint16_t port) : ylog_socket_listener(port, '\a', 2176, "UHOH", "WARN")
@@ -447,7 +462,7 @@ void ylog_zor_listener::on_remove()
 
 bool ylog_zor_listener::viewer_connect()
 {
-    named_mutex_scope hold(zor_ui_mutex());
+    zor_ui_lock hold;
     if (connected())
     {
         return true;
