@@ -207,29 +207,31 @@ TEST_F(FileListener, MessageTooLongForTheLineBufferIsReplaced)
                               fits.substr(0, fits.size() - 1) + "\n");
 }
 
-TEST_F(FileListener, WritesNothingWithoutAFileAndOpensThroughTheOpener)
+TEST_F(FileListener, WritesOnlyWhileItHasAFile)
 {
     ylog_file_listener listener;
-    EXPECT_FALSE(listener.is_open());
     ylog_listener_scope scope;
     scope.set(&listener);
     ylog_info(false, channel(), "lost"); // no file yet
-
-    static std::string opened_name;
-    ylog_set_file_opener(
-        [](const char* name, const char* mode)
-        {
-            opened_name = name;
-            return std::fopen(name, mode);
-        });
-    EXPECT_TRUE(listener.open(path_.c_str(), "a"));
-    ylog_set_file_opener(nullptr);
-    EXPECT_EQ(opened_name, path_.string());
-    ylog_info(false, channel(), "kept");
-    EXPECT_FALSE(listener.open((path_ / "not_a_dir" / "x").c_str(), "w"));
     EXPECT_FALSE(listener.is_open());
+
+    // Windows-style separators name the same file.
+    std::string windows_name = path_.parent_path().string() + "\\" + path_.filename().string();
+    ASSERT_TRUE(listener.open(windows_name.c_str(), "w"));
+    ylog_info(false, channel(), "kept");
+    listener.close();
     ylog_info(false, channel(), "lost again");
-    EXPECT_EQ(contents(), "[info][Unknown]kept\n");
+
+    ASSERT_TRUE(listener.open(path_.c_str(), "a"));
+    ylog_info(false, channel(), "appended");
+    ylog_file_listener second_writer;
+    EXPECT_FALSE(second_writer.open(path_.c_str(), "a"));
+
+    EXPECT_FALSE(listener.open((path_.string() + "_missing/x.txt").c_str(), "w"));
+    EXPECT_FALSE(listener.is_open());
+    EXPECT_FALSE(listener.open(path_.c_str(), "r"));
+    ylog_info(false, channel(), "lost at last");
+    EXPECT_EQ(contents(), "[info][Unknown]kept\n[info][Unknown]appended\n");
 }
 
 } // namespace

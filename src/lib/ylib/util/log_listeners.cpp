@@ -2,7 +2,9 @@
 #include "util/log_listeners.h"
 
 #include "base/str.h"
+#include "platform/file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -19,8 +21,6 @@ namespace
 {
 
 constexpr size_t FORMAT_SIZE = 1024;
-
-ylog_file_opener File_opener = nullptr;
 
 } // namespace
 
@@ -135,11 +135,6 @@ void ylog_incredibuild_listener::pop_level() {}
 
 // ---- file ----------------------------------------------------------------------------------
 
-void ylog_set_file_opener(ylog_file_opener opener)
-{
-    File_opener = opener;
-}
-
 ylog_file_listener::~ylog_file_listener()
 {
     close();
@@ -148,28 +143,24 @@ ylog_file_listener::~ylog_file_listener()
 bool ylog_file_listener::open(const char* name, const char* mode)
 {
     close();
-    FILE* file = File_opener != nullptr ? File_opener(name, mode) : std::fopen(name, mode);
-    return file != nullptr && attach(file);
-}
-
-bool ylog_file_listener::attach(FILE* file)
-{
-    if (file == nullptr)
+    if (name == nullptr || mode == nullptr || (mode[0] != 'w' && mode[0] != 'a'))
     {
         return false;
     }
-    if (file != file_)
+    bool append = mode[0] == 'a';
+    int file = platform::file_open(name, platform::file_access::write,
+                                   append ? platform::file_creation::open_always
+                                          : platform::file_creation::create_always);
+    if (file < 0)
     {
+        return false;
+    }
+    line_buffer_ = new (std::nothrow) char[line_buffer_size_];
+    if (line_buffer_ == nullptr ||
+        (append && !platform::file_seek(file, 0, platform::seek_origin::end, nullptr)))
+    {
+        platform::file_close(file);
         close();
-    }
-    if (line_buffer_ == nullptr)
-    {
-        line_buffer_ = new (std::nothrow) char[line_buffer_size_];
-    }
-    if (line_buffer_ == nullptr)
-    {
-        std::fclose(file);
-        file_ = nullptr;
         return false;
     }
     file_ = file;
@@ -179,10 +170,10 @@ bool ylog_file_listener::attach(FILE* file)
 
 void ylog_file_listener::close()
 {
-    if (file_ != nullptr)
+    if (file_ >= 0)
     {
-        std::fclose(file_);
-        file_ = nullptr;
+        platform::file_close(file_);
+        file_ = -1;
     }
     delete[] line_buffer_;
     line_buffer_ = nullptr;
@@ -192,7 +183,7 @@ void ylog_file_listener::close()
 void ylog_file_listener::write(bool fresh_line, bool end_line, const char* first_tag, const char* second_tag,
                                const char* format, va_list args)
 {
-    if (file_ == nullptr)
+    if (file_ < 0)
     {
         return;
     }
@@ -262,8 +253,7 @@ void ylog_file_listener::write(bool fresh_line, bool end_line, const char* first
     {
         line_open_ = true;
     }
-    std::fwrite(buffer, 1, length, file_);
-    std::fflush(file_);
+    platform::file_write(file_, buffer, length); // a failed write is ignored: the log cannot report it
 }
 
 void ylog_file_listener::write_formatted(bool fresh_line, bool end_line, const char* first_tag,

@@ -21,7 +21,6 @@
 #include "util/log.h"
 
 #include <cstdint>
-#include <cstdio>
 
 // The words the listeners print; writable, so a tool may translate them.
 enum log_word
@@ -72,18 +71,17 @@ private:
     void print_prefixed(const char* prefix, const char* format, va_list args);
 };
 
-// Writes into a text file once it has one: until open (or attach) succeeds, every operation
-// does nothing.
+// Writes into a text file once it has one: until open succeeds, every operation does nothing.
 //
-// | call                 | answers                                                              |
-// |----------------------|----------------------------------------------------------------------|
-// | open(name, mode)     | true when the file opened (mode as for fopen: "w", "a", ...) and the |
-// |                      | 1 MiB line buffer was obtained; false leaves the listener closed     |
-// | attach(file)         | the same with a stream the caller opened; the listener closes it     |
-// | close()              | closes the file and frees the buffer; safe when closed               |
+// | call               | answers                                                                |
+// |--------------------|------------------------------------------------------------------------|
+// | open(name, mode)   | true when the file opened and the 1 MiB line buffer was obtained;      |
+// |                    | mode "w" empties the file, "a" appends to it; false (other modes, a    |
+// |                    | missing folder, a file another writer holds) leaves the listener closed |
+// | close()            | closes the file and frees the buffer; safe when closed                 |
 //
-// A file already open is closed first. Names are opened through the file opener, which the file
-// layer may replace (it knows how names map onto the disk); by default it is fopen.
+// A file already open is closed first. Names may be Windows-style, as everywhere in the data.
+// Each line goes to the file in one write, so nothing waits in a buffer when the process ends.
 class ylog_file_listener : public ylog_user_listener
 {
 public:
@@ -93,9 +91,8 @@ public:
     ~ylog_file_listener() override;
 
     bool open(const char* name, const char* mode);
-    bool attach(FILE* file);
     void close();
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return file_ >= 0; }
 
     void info(bool suppressible, const char* channel, const char* format, va_list args) override;
     void error(bool suppressible, const char* channel, const char* format, va_list args) override;
@@ -112,16 +109,12 @@ private:
     void write_formatted(bool fresh_line, bool end_line, const char* first_tag, const char* second_tag,
                          const char* format, ...) __attribute__((format(printf, 6, 7)));
 
-    FILE* file_ = nullptr;
+    int file_ = -1; // descriptor of the platform file layer
     int32_t indent_level_ = 0;
     bool line_open_ = false;
     char* line_buffer_ = nullptr;
     uint32_t line_buffer_size_ = LINE_BUFFER_SIZE;
 };
-
-// How ylog_file_listener::open turns a name into a stream. Null restores fopen.
-using ylog_file_opener = FILE* (*)(const char* name, const char* mode);
-void ylog_set_file_opener(ylog_file_opener opener);
 
 // The process-wide instances; none is registered until someone registers it.
 extern ylog_stdio_listener Ylog_stdio_listener;
