@@ -1,0 +1,65 @@
+#include "platform/vmem.h"
+
+#include <atomic>
+#include <sys/mman.h>
+
+namespace platform
+{
+namespace
+{
+std::atomic<int> Commits_left{-1};
+
+bool commit_allowed()
+{
+    int left = Commits_left.load(std::memory_order_relaxed);
+    while (left >= 0)
+    {
+        if (left == 0)
+        {
+            return false;
+        }
+        if (Commits_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+        {
+            return true;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void* vmem_reserve(size_t bytes)
+{
+    void* start = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return start == MAP_FAILED ? nullptr : start;
+}
+
+bool vmem_commit(void* address, size_t bytes)
+{
+    if (!commit_allowed())
+    {
+        return false;
+    }
+    return ::mprotect(address, bytes, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool vmem_decommit(void* address, size_t bytes)
+{
+    // The pages go back to the system; the next touch after a commit reads zeros.
+    if (::madvise(address, bytes, MADV_DONTNEED) != 0)
+    {
+        return false;
+    }
+    return ::mprotect(address, bytes, PROT_NONE) == 0;
+}
+
+bool vmem_release(void* address, size_t bytes)
+{
+    return ::munmap(address, bytes) == 0;
+}
+
+void vmem_fail_commits_after(int successes)
+{
+    Commits_left.store(successes, std::memory_order_relaxed);
+}
+
+} // namespace platform
