@@ -3,6 +3,9 @@
 #include "util/fastxml.h"
 #include "util/fastxml_internal.h"
 
+#include "base/str.h"
+#include "memory/y_allocator.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +94,25 @@ void xml_set_node_pool(y_allocator* pool)
 {
     Xml_node_pool = pool;
     xml_empty_child_cache();
+}
+
+xml_element* xml_new_node(char* name, char* text, xml_element* parent, y_allocator* pool)
+{
+    y_allocator* from = pool != nullptr ? pool : Xml_node_pool;
+    void* memory = from != nullptr
+                       ? from->private_alloc(sizeof(xml_element), alignof(xml_element), nullptr, 0)
+                       : nullptr;
+    if (memory == nullptr)
+    {
+        str_format(Xml_error_text, sizeof(Xml_error_text),
+                   "Mempool \"%s\" not large enough - unable to allocate!",
+                   from != nullptr ? from->get_name() : "(null)");
+        return nullptr;
+    }
+    auto* element = static_cast<xml_element*>(memory);
+    *element = xml_element{name, nullptr, nullptr, text};
+    xml_add_child(parent, element);
+    return element;
 }
 
 bool xml_add_child(xml_element* parent, xml_element* child)

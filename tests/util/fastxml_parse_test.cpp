@@ -1,0 +1,283 @@
+// Parsing documents: the trees that come out, the messages of every failure with their line
+// prefixes, the stack limit, the node pool and what a failure leaves behind.
+#include "util/fastxml.h"
+
+#include "support/error_capture.h"
+#include "xml_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+struct tree_case
+{
+    const char* text;
+    const char* tree;
+};
+
+class XmlParseTree : public testing::TestWithParam<tree_case>
+{
+};
+
+TEST_P(XmlParseTree, GivesTheExpectedTree)
+{
+    xml_test_pool nodes(1 << 16);
+    xml_document document(GetParam().text);
+    const xml_element* root = xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl");
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_EQ(xml_render(root), GetParam().tree);
+    EXPECT_EQ(root->next, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlParseTree,
+    testing::Values(
+        // Texts are trimmed at both ends; white space between words stays, line ends included.
+        tree_case{"<a>  hello   world \n</a>", "a'hello   world'"},
+        tree_case{"<a>one\n\t two</a>", "a'one\n\t two'"}, tree_case{"<a>\x01x\x1f</a>", "a'x'"},
+        tree_case{"<a>   </a>", "a"}, tree_case{"<a></a>", "a"},
+        // Comments, processing instructions and child elements split a text; the pieces join.
+        tree_case{"<a>x<!-- c -->y</a>", "a'xy'"}, tree_case{"<a>x<b/>y</a>", "a'xy'(b)"},
+        tree_case{"<a>x <!--c-->  y <?p?> z<b>q</b> w </a>", "a'xyzw'(b'q')"},
+        tree_case{"<r><a>1<!---->2</a><b>3<c>4</c>5</b></r>", "r(a'12',b'35'(c'4'))"},
+        tree_case{"<a><!-- <b>x</b> --></a>", "a"}, tree_case{"<a><!-- - -- ->--></a>", "a"},
+        // Close tags ignore ASCII case; white space may surround names.
+        tree_case{"<a>x</A>", "a'x'"}, tree_case{"< a >t</ a\n>", "a't'"},
+        tree_case{"<N\xC3\xA9>\xE2\x82\xAC</n\xC3\xA9>", "N\xC3\xA9'\xE2\x82\xAC'"},
+        // Attributes are skipped, also across a line feed before the first one.
+        tree_case{"<a >t</a>", "a't'"}, tree_case{"<a x='1'>t</a>", "a't'"}, tree_case{"<a x='1'/>", "a"},
+        tree_case{"<a x='1' y=\"<\"  >t</a>", "a't'"}, tree_case{"<a\n x='1'>t</a>", "a't'"},
+        tree_case{"<a\t/>", "a"},
+        // Entities are not decoded.
+        tree_case{"<a>&amp;&lt;</a>", "a'&amp;&lt;'"},
+        // The last top-level element is the root.
+        tree_case{"<a/><b/>", "b"}, tree_case{"<a>1</a>\n<b>2</b>\n", "b'2'"},
+        tree_case{"<?xml version='1.0'?>\n<a/>", "a"}, tree_case{"<!-- head -->\n<a/>\n<!-- tail -->\n", "a"},
+        tree_case{"<>x</>", "'x'"}, tree_case{"<!->t</!->", "!-'t'"},
+        tree_case{"<r><s><t>1</t><t>2</t></s><s/><s><t>3</t></s></r>", "r(s(t'1',t'2'),s,s(t'3'))"}));
+
+struct failure_case
+{
+    const char* text;
+    const char* source;
+    const char* message;
+};
+
+class XmlParseFailure : public testing::TestWithParam<failure_case>
+{
+};
+
+TEST_P(XmlParseFailure, AnswersNullWithTheMessage)
+{
+    xml_test_pool nodes(1 << 16);
+    xml_document document(GetParam().text);
+    EXPECT_EQ(xml_parse(document.text(), document.length(), &nodes.pool, GetParam().source), nullptr);
+    EXPECT_STREQ(Xml_error_text, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlParseFailure,
+    testing::Values(
+        failure_case{"x<a/>", "t.xtbl", "t.xtbl (line 1): Text outside of a tag!"},
+        failure_case{"<a/>x", nullptr, "(line 1): Text outside of a tag!"},
+        failure_case{"<a/>\n\n<b/>x", "t.xtbl", "t.xtbl (line 3): Text outside of a tag!"},
+        failure_case{"<a>\n\n<!-- never\n\n", "t.xtbl", "t.xtbl (line 3): Unterminated comment"},
+        failure_case{"<a><!--->", "t.xtbl", "t.xtbl (line 1): Unterminated comment"},
+        failure_case{"<a>\n<? never\n", "t.xtbl", "t.xtbl (line 2): Unterminated meta"},
+        failure_case{"<a>\n<?>", "t.xtbl", "t.xtbl (line 2): Unterminated meta"},
+        failure_case{"</a>", "t.xtbl", "t.xtbl (line 1): Parse stack underflow in XML module!"},
+        failure_case{"<a></a></a>", "t.xtbl", "t.xtbl (line 1): Parse stack underflow in XML module!"},
+        failure_case{"<a></b>", "t.xtbl",
+                     "t.xtbl (line 1): Malformed XML close tag ('b') (doesn't match \"a\")!"},
+        failure_case{"<a>\n<b>\n</a>", "t.xtbl",
+                     "t.xtbl (line 3): Malformed XML close tag ('a') (doesn't match \"b\")!"},
+        failure_case{"<a x='1'\n y='2'>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x='1''"},
+        failure_case{"<a/b>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a'"},
+        failure_case{"<a x/y>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x'"},
+        failure_case{"<a x=\x01>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x='"},
+        failure_case{"<r>\n<a x", "t.xtbl", "t.xtbl (line 2): Syntax error in open tag 'a x'"},
+        failure_case{"<", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag ''"},
+        failure_case{"<a></a x>", "t.xtbl", "t.xtbl (line 1): Syntax error in close tag 'a '"},
+        failure_case{"<a></a", nullptr, "(line 1): Syntax error in close tag 'a'"},
+        // Line feeds inside tags are not counted.
+        failure_case{"<a\n\n>\n</b>", "t.xtbl",
+                     "t.xtbl (line 2): Malformed XML close tag ('b') (doesn't match \"a\")!"},
+        failure_case{"<a>\n</a\n\n>x", "t.xtbl", "t.xtbl (line 2): Text outside of a tag!"},
+        // Failures after the scan carry no line.
+        failure_case{"<a>", "t.xtbl", "Unclosed tag in XML file! (t.xtbl)"},
+        failure_case{"<a><b></b>\n", nullptr, "Unclosed tag in XML file! ((null))"},
+        failure_case{"", "t.xtbl", "No data in XML file!"},
+        failure_case{" \n\t\r ", "t.xtbl", "No data in XML file!"},
+        failure_case{"<?xml version='1.0'?><!-- nothing -->", "t.xtbl", "No data in XML file!"}));
+
+TEST(XmlParseTerminator, IsRefusedInsideTheLengthWherever)
+{
+    const std::string documents[] = {std::string("<a>x\0y</a>", 10),   std::string("<a>x \0</a>", 10),
+                                     std::string("<a>\0</a>", 8),      std::string("<a\0></a>", 8),
+                                     std::string("<a x\0/>", 7),       std::string("<a></a\0>", 8),
+                                     std::string("<a></a \0>", 9),     std::string("<a><!--\0--></a>", 15),
+                                     std::string("<a><?\0?></a>", 12), std::string("<a/>\0", 5),
+                                     std::string("\0<a/>", 5)};
+    for (const std::string& text : documents)
+    {
+        xml_test_pool nodes(1 << 12);
+        xml_document document(text);
+        size_t offset = text.find('\0');
+        EXPECT_EQ(xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl"), nullptr);
+        EXPECT_EQ(std::string(Xml_error_text),
+                  "t.xtbl (line 1): Terminator byte inside the text at offset " + std::to_string(offset))
+            << testing::PrintToString(text);
+    }
+}
+
+std::string nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+    {
+        text += "<e" + std::to_string(i) + ">";
+    }
+    text += "deep";
+    for (int i = depth - 1; i >= 0; --i)
+    {
+        text += "</e" + std::to_string(i) + ">";
+    }
+    return text;
+}
+
+TEST(XmlParseStack, SixtyFourLevelsParseAndTheSixtyFifthOverflows)
+{
+    xml_test_pool nodes(1 << 16);
+    xml_document deepest(nested(64));
+    const xml_element* element = xml_parse(deepest.text(), deepest.length(), &nodes.pool, "t.xtbl");
+    ASSERT_NE(element, nullptr) << Xml_error_text;
+    for (int level = 1; level < 64; ++level)
+    {
+        element = element->first_child;
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(std::string(element->name), "e" + std::to_string(level));
+    }
+    EXPECT_STREQ(element->text, "deep");
+
+    xml_document too_deep(nested(65));
+    EXPECT_EQ(xml_parse(too_deep.text(), too_deep.length(), &nodes.pool, "t.xtbl"), nullptr);
+    EXPECT_STREQ(Xml_error_text, "t.xtbl (line 1): Parse stack overflow in XML module!");
+}
+
+TEST(XmlParseMessages, QuotesAndMessagesAreCutToTheirBuffers)
+{
+    xml_test_pool nodes(1 << 16);
+    std::string attribute(300, 'v');
+    xml_document long_tag("<a x=" + attribute + "\x02>");
+    EXPECT_EQ(xml_parse(long_tag.text(), long_tag.length(), &nodes.pool, "t.xtbl"), nullptr);
+    std::string quoted = ("a x=" + attribute).substr(0, 255);
+    EXPECT_EQ(std::string(Xml_error_text), "t.xtbl (line 1): Syntax error in open tag '" + quoted + "'");
+
+    std::string name(400, 'n');
+    xml_document long_names("<" + name + "></" + name + "x>");
+    EXPECT_EQ(xml_parse(long_names.text(), long_names.length(), &nodes.pool, "t.xtbl"), nullptr);
+    std::string full =
+        "t.xtbl (line 1): Malformed XML close tag ('" + name + "x') (doesn't match \"" + name + "\")!";
+    EXPECT_EQ(std::string(Xml_error_text), full.substr(0, 511));
+}
+
+TEST(XmlParseInPlace, NamesAndSingleTextsPointIntoTheDocument)
+{
+    xml_test_pool nodes(1 << 12);
+    xml_document document("<a><b>t</b>x<!--c-->y</a>");
+    const xml_element* root = xml_parse(document.text(), document.length(), &nodes.pool, nullptr);
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    const char* begin = document.text();
+    const char* end = begin + document.length();
+    const xml_element* b = root->first_child;
+    EXPECT_TRUE(root->name >= begin && root->name < end);
+    EXPECT_TRUE(b->text >= begin && b->text < end);
+    // A joined text is a copy in the node pool.
+    EXPECT_STREQ(root->text, "xy");
+    EXPECT_TRUE(nodes.pool.private_contains(root->text));
+}
+
+TEST(XmlParseNodePool, AGivenPoolServesOneParseOnly)
+{
+    xml_test_pool standing(1 << 12, "standing");
+    xml_test_pool given(1 << 12, "given");
+    xml_set_node_pool(&standing.pool);
+    xml_document document("<a><b/></a>");
+    ASSERT_NE(xml_parse(document.text(), document.length(), &given.pool, nullptr), nullptr);
+    EXPECT_EQ(Xml_node_pool, &standing.pool);
+    EXPECT_EQ(standing.pool.private_get_space_used(), 0u);
+    EXPECT_EQ(given.pool.private_get_space_used(), 2 * sizeof(xml_element));
+
+    xml_document second("<a>t</a>");
+    ASSERT_NE(xml_parse(second.text(), second.length(), nullptr, nullptr), nullptr);
+    // One element and one text piece.
+    EXPECT_EQ(standing.pool.private_get_space_used(), 2 * sizeof(xml_element));
+    xml_set_node_pool(nullptr);
+}
+
+TEST(XmlParseNodePool, ExhaustionNamesThePoolAndTheLine)
+{
+    error_capture reports;
+    xml_test_pool nodes(3 * sizeof(xml_element), "tiny");
+    xml_document document("<a>\n<b/>\n<c/>\n<d/></a>");
+    EXPECT_EQ(xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl"), nullptr);
+    EXPECT_STREQ(Xml_error_text, "t.xtbl (line 4): Mempool \"tiny\" not large enough - unable to allocate!");
+    EXPECT_EQ(reports.count(), 1u); // the pool's own exhaustion report
+}
+
+TEST(XmlParseNodePool, WithoutAnyPoolTheFirstElementFails)
+{
+    xml_set_node_pool(nullptr);
+    xml_document document("<a/>");
+    EXPECT_EQ(xml_parse(document.text(), document.length(), nullptr, nullptr), nullptr);
+    EXPECT_STREQ(Xml_error_text, "(line 1): Mempool \"(null)\" not large enough - unable to allocate!");
+}
+
+TEST(XmlParseNodePool, AJoinedTextThatCannotGrowFailsWithoutALine)
+{
+    error_capture reports;
+    // Room for the element and its two pieces, and for one byte of the joined text.
+    xml_test_pool nodes(3 * sizeof(xml_element) + 2, "tight");
+    xml_document document("<a>\nxy<!---->z</a>");
+    EXPECT_EQ(xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl"), nullptr);
+    EXPECT_STREQ(Xml_error_text, "Error extending mempool memory in tight");
+
+    // With one byte more per character the same document parses.
+    xml_test_pool enough(3 * sizeof(xml_element) + 4, "enough");
+    xml_document again("<a>\nxy<!---->z</a>");
+    const xml_element* root = xml_parse(again.text(), again.length(), &enough.pool, "t.xtbl");
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_STREQ(root->text, "xyz");
+    EXPECT_EQ(enough.pool.private_get_space_free(), 0u);
+}
+
+TEST(XmlNewNode, AFailedAllocationLeavesTheParentUnchanged)
+{
+    error_capture reports;
+    xml_test_pool nodes(2 * sizeof(xml_element), "pair");
+    char name[] = "n";
+    xml_element* parent = xml_new_node(name, nullptr, nullptr, &nodes.pool);
+    xml_element* child = xml_new_node(name, nullptr, parent, &nodes.pool);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(xml_new_node(name, nullptr, parent, &nodes.pool), nullptr);
+    EXPECT_STREQ(Xml_error_text, "Mempool \"pair\" not large enough - unable to allocate!");
+    EXPECT_EQ(parent->first_child, child);
+    EXPECT_EQ(child->next, nullptr);
+}
+
+TEST(XmlParseState, ALaterParseDoesNotSeeAnEarlierFailure)
+{
+    xml_test_pool nodes(1 << 12);
+    xml_document broken("<a><b><c>");
+    EXPECT_EQ(xml_parse(broken.text(), broken.length(), &nodes.pool, nullptr), nullptr);
+    xml_document fine("<r><s>1</s></r>");
+    const xml_element* root = xml_parse(fine.text(), fine.length(), &nodes.pool, nullptr);
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_EQ(xml_render(root), "r(s'1')");
+}
+
+} // namespace
