@@ -1,42 +1,32 @@
-// Catches what the library sends to the debugger output (every Y_ERROR report goes there) in a
-// file of the test's own, for as long as the object lives.
+// Catches every Y_ERROR report for as long as the object lives, in place of the dialog, as lines
+// "<file>(<line>): <message>". Reports never ask anybody and never ask for a break meanwhile.
 #pragma once
 
-#include "platform/debug_output.h"
+#include "base/y_error.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 class report_capture
 {
 public:
     report_capture()
     {
-        path_ = std::string(YLIB_TEST_BINARY_DIR) + "/reports_" + std::to_string(::getpid()) + ".txt";
-        std::remove(path_.c_str());
-        ::setenv("YLIB_DEBUG_OUTPUT", path_.c_str(), 1);
-        platform::debug_output_reset();
+        text_.clear();
+        y_error_remove_handler(y_error_dialog, 0);
+        y_error_add_handler(catch_report, 0);
     }
-    ~report_capture()
-    {
-        ::unsetenv("YLIB_DEBUG_OUTPUT");
-        platform::debug_output_reset();
-        std::remove(path_.c_str());
-    }
+    ~report_capture() { y_error_reset_handlers(); }
     report_capture(const report_capture&) = delete;
     report_capture& operator=(const report_capture&) = delete;
 
-    std::string text() const
-    {
-        std::ifstream in(path_);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string text() const { return text_; }
 
 private:
-    std::string path_;
+    static bool catch_report(const char* message, const char* file, int line, uint32_t)
+    {
+        text_ += std::string(file) + "(" + std::to_string(line) + "): " + message + "\n";
+        return false;
+    }
+
+    static inline std::string text_;
 };

@@ -223,12 +223,9 @@ TEST(SourceControlText, DepotPathTooLongIsReportedAndEmpty)
     char out[260] = "stale";
     get_depot_path(name.c_str(), 0, out, sizeof(out));
     EXPECT_STREQ(out, "");
-    std::string text = reports.text();
-    EXPECT_NE(text.find("source_control/source_control(142)"), std::string::npos) << text;
-    EXPECT_NE(text.find("Buffer overrrun in get_depot_path (source_control).  filename: " + name +
-                        "\ndepot_path:" + name + "\n"),
-              std::string::npos)
-        << text;
+    EXPECT_EQ(reports.text(), "source_control/source_control(142): Buffer overrrun in get_depot_path "
+                              "(source_control).  filename: " +
+                                  name + "\ndepot_path:" + name + "\n\n");
 
     // One character less than the buffer fits.
     std::string fits = "//depot/" + std::string(259 - 8, 'n');

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -236,6 +238,69 @@ TEST(Spawn, CreateProcessRunsInTheGivenFolderWithTheGivenHandles)
               nullptr);
     handle_close(out.read_end);
     handle_close(out.write_end);
+    EXPECT_EQ(Process_pool.in_use(), 0);
+}
+
+TEST(Spawn, NoPipeLeftIsReportedAndTheSpawnGoesOn)
+{
+    report_capture reports;
+    // Let no new descriptor be made: the lowest free number becomes the limit.
+    pipe_pair probe = create_output_pipe();
+    handle_close(probe.read_end);
+    handle_close(probe.write_end);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(probe.read_end);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+
+    int in = 0;
+    int out = 0;
+    int err = 0;
+    args_of child({"true"});
+    process_record* record = spawn_process(child.args, &in, &out, &err);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(in, platform::INVALID_HANDLE);
+    EXPECT_EQ(out, platform::INVALID_HANDLE);
+    EXPECT_EQ(err, platform::INVALID_HANDLE);
+    if (record != nullptr)
+    {
+        wait_for_exit(record);
+        close_process(record);
+    }
+    EXPECT_EQ(reports.text(), "os/spawn(97): Failed to create input pipe!\n"
+                              "os/spawn(58): Failed to create output pipe!\n"
+                              "os/spawn(58): Failed to create output pipe!\n");
+    EXPECT_EQ(Process_pool.in_use(), 0);
+}
+
+TEST(Spawn, ThreadsSpawnAtTheSameTime)
+{
+    // Takes and returns of records race here; each child must still get its own record.
+    std::vector<std::thread> threads;
+    std::vector<int> failures(6, 0);
+    for (size_t t = 0; t < failures.size(); ++t)
+    {
+        threads.emplace_back(
+            [&failures, t]
+            {
+                std::string word = "child" + std::to_string(t);
+                args_of child({"printf", "%s", word.c_str()});
+                for (int i = 0; i < 10; ++i)
+                {
+                    if (run_child(child.args).out != word)
+                    {
+                        ++failures[t];
+                    }
+                }
+            });
+    }
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(failures.size(), 0));
     EXPECT_EQ(Process_pool.in_use(), 0);
 }
 

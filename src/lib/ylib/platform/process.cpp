@@ -86,13 +86,15 @@ void pipes_wait_readable(const int* handles, int count, int milliseconds)
 namespace
 {
 
-// dup2 in the child clears close-on-exec on the standard stream it makes; a descriptor that is
-// already the stream it should become is handed over as it is, so nothing is done for it.
+// dup2 in the child clears close-on-exec on the standard stream it makes. A stream given as
+// INVALID_HANDLE is the null device: the child must not find it closed, or the first file it
+// opens would become its standard output.
 bool add_stream(posix_spawn_file_actions_t* actions, int handle, int stream)
 {
     if (handle == INVALID_HANDLE)
     {
-        return true;
+        return ::posix_spawn_file_actions_addopen(actions, stream, "/dev/null",
+                                                  stream == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0) == 0;
     }
     return ::posix_spawn_file_actions_adddup2(actions, handle, stream) == 0;
 }

@@ -50,8 +50,8 @@ long pipe_bytes_waiting(int handle);
 void pipes_wait_readable(const int* handles, int count, int milliseconds);
 
 // Starts argv[0] with argv (terminated by a null entry), the parent's environment, the three given
-// descriptors as its standard input, output and error, in working_folder (null: the parent's
-// current folder).
+// descriptors as its standard input, output and error (INVALID_HANDLE: the null device), in
+// working_folder (null: the parent's current folder).
 int process_start(const char* const* argv, int stdin_handle, int stdout_handle, int stderr_handle,
                   const char* working_folder);
 
