@@ -31,11 +31,12 @@ bool changelist_applies(const char* command)
     return P4_changelist != -1 && strcasecmp(command, "sync") != 0;
 }
 
-// The command and, where it applies, its changelist option as two more arguments.
+// The command and, where p4_with_changelist gives it one, its changelist option as two more
+// arguments: the option is never glued to the command, which the client would not understand.
 void add_command(arg_vector* args, const char* command, bool with_changelist)
 {
     args->add(command);
-    if (with_changelist && changelist_applies(command))
+    if (with_changelist && p4_with_changelist(command) != command)
     {
         char number[16];
         str_format(number, sizeof(number), "%d", static_cast<int>(P4_changelist));
