@@ -1,5 +1,6 @@
 #include "console_fixture.h"
 
+#include "cfile/cfile.h"
 #include "console/console_args.h"
 #include "console/console_script.h"
 
@@ -131,6 +132,22 @@ TEST_F(script_test, scripts_run_scripts_but_not_without_end)
     }
     EXPECT_EQ(Ran, expected);
     EXPECT_NE(output_.find("Scripts nested too deep, not running 'self'\n"), std::string::npos);
+}
+
+// While the file layer refuses synchronous opens (a fatal misuse), commands and scripts still
+// read and write their files, and the lock is back afterwards.
+TEST_F(script_test, commands_and_scripts_work_while_synchronous_access_is_locked)
+{
+    scratch_dir::write("locked.txt", "zz_ran locked\nprint_to_file\n");
+    cf_set_sync_access_locked(true);
+    EXPECT_EQ(run("script locked"), "");
+    EXPECT_TRUE(cf_sync_access_locked());
+    EXPECT_TRUE(console_run_script("locked"));
+    bool still_locked = cf_sync_access_locked();
+    cf_set_sync_access_locked(false);
+    EXPECT_TRUE(still_locked);
+    EXPECT_EQ(Ran, "locked locked ");
+    EXPECT_NE(scratch_dir::read("console_commands.txt").find("zz_ran\n"), std::string::npos);
 }
 
 } // namespace
