@@ -210,4 +210,10 @@ uint32_t sector_size()
     return static_cast<uint32_t>(info.f_bsize);
 }
 
+bool file_delete(const char* path)
+{
+    system_path name(path);
+    return name.ok() && name.c_str()[0] != '\0' && ::unlink(name.c_str()) == 0;
+}
+
 } // namespace platform

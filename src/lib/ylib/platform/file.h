@@ -72,6 +72,9 @@ bool make_directory(const char* path);
 // Changes the current directory of the process.
 bool change_directory(const char* path);
 
+// Removes a file (a link itself, never what it points to); false when nothing was removed.
+bool file_delete(const char* path);
+
 // Bytes per sector of the file system holding the current directory; 512 when unknown.
 uint32_t sector_size();
 

@@ -1,0 +1,141 @@
+#include "crunch.h"
+
+#include "base/str.h"
+#include "cfile/cfile.h"
+#include "customization_reader.h"
+#include "data_image.h"
+#include "memory/ylib_allocators.h"
+#include "project_configuration.h"
+#include "source_control/source_control.h"
+#include "system/static_pools.h"
+#include "system/ylib_system.h"
+#include "target_writer.h"
+#include "util/fastxml.h"
+#include "util/log.h"
+#include "util/log_viewers.h"
+#include "variant_reader.h"
+
+#include <cstring>
+
+const char* Output_folder = DEFAULT_OUTPUT_FOLDER;
+
+const char* platform_suffix(int32_t platform)
+{
+    static const char* const suffixes[] = {"pc", "ps2", "ps3", "xbox", "xbox2"};
+    return (platform >= 0 && platform < 5) ? suffixes[platform] : nullptr;
+}
+
+namespace
+{
+
+bool limit_error(const char* what, const char* text, size_t size)
+{
+    ylog_error(false, ylog_default_channel(), "%s '%s' exceeds %zu characters.", what, text, size - 1);
+    return false;
+}
+
+// The part after the last backslash or slash, whichever comes later.
+const char* last_component(const char* path)
+{
+    const char* back = std::strrchr(path, '\\');
+    const char* forward = std::strrchr(path, '/');
+    const char* last = back > forward ? back : forward;
+    return last != nullptr ? last + 1 : path;
+}
+
+// Answers whether some Perforce step opened the file for edit or add.
+bool check_out(const char* depot_path)
+{
+    return p4_is_opened(depot_path, false) || p4_edit(depot_path, false, true) ||
+           p4_add(depot_path, 0, false);
+}
+
+} // namespace
+
+bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t path_size)
+{
+    char extension[EXTENSION_SIZE];
+    const char* suffix = platform_suffix(platform);
+    if (suffix == nullptr || str_format(extension, sizeof extension, "%s_%s", "cvtf", suffix) < 0)
+    {
+        return limit_error("The extension for platform", suffix != nullptr ? suffix : "?", sizeof extension);
+    }
+    char base[BASE_NAME_SIZE];
+    str_copy(base, last_component(vehicle), sizeof base);
+    char file_name[TARGET_NAME_SIZE];
+    if (!path_set_extension(file_name, sizeof file_name, base, extension))
+    {
+        return limit_error("The target file name for", base, TARGET_NAME_SIZE);
+    }
+    if (str_format(path, path_size, "%s%s", Output_folder, file_name) < 0)
+    {
+        return limit_error("The target path for", file_name, path_size);
+    }
+    return true;
+}
+
+bool build_depot_path(const char* depot_root, const char* target_path, char* depot_path, size_t size)
+{
+    if (str_format(depot_path, size, "%s\\%s", depot_root, target_path) < 0)
+    {
+        return limit_error("The depot path for", target_path, size);
+    }
+    for (char* c = depot_path; *c != '\0'; ++c)
+    {
+        if (*c == '\\')
+        {
+            *c = '/';
+        }
+    }
+    return true;
+}
+
+bool initialize_tool()
+{
+    // The output window sees the library start and the project configuration, not the crunch.
+    ylog_listener_scope output_window;
+    output_window.set(&ylog_zor());
+    if (!ylib_system_init(nullptr, 0, true, nullptr))
+    {
+        ylog_error(false, ylog_default_channel(), "Could not initialize YLIB.  Unable to crunch.");
+        return false;
+    }
+    ylib_set_temp_mempool(&temp_pool);
+    xml_set_node_pool(&temp_pool);
+    return read_project_configuration();
+}
+
+bool crunch_vehicle(const char* vehicle, const char* customization_table, const char* variant_table,
+                    int32_t platform)
+{
+    cf_set_target_platform(platform);
+    data_image_reset();
+    auto* root = static_cast<vehicle_customization*>(image_alloc(sizeof(vehicle_customization)));
+    if (root == nullptr || !read_customization_table(customization_table, root) ||
+        !read_variant_table(variant_table, root))
+    {
+        ylog_error(false, ylog_default_channel(), "crunch of '%s' failed.", vehicle);
+        return false;
+    }
+    char target_path[TARGET_PATH_SIZE];
+    if (!build_target_path(vehicle, platform, target_path, sizeof target_path))
+    {
+        return false;
+    }
+    if (Depot_root[0] != '\0')
+    {
+        char depot_path[DEPOT_PATH_SIZE];
+        if (!build_depot_path(Depot_root, target_path, depot_path, sizeof depot_path))
+        {
+            return false;
+        }
+        if (!check_out(depot_path))
+        {
+            ylog_error(false, ylog_default_channel(),
+                       "Could not check out the file '%s' from source control!", depot_path);
+            return false;
+        }
+    }
+    ylog_info(false, ylog_default_channel(), "molvar: Writing out target %s.", target_path);
+    return write_target(target_path, root);
+}

@@ -1,0 +1,96 @@
+#include "project_configuration.h"
+
+#include "base/str.h"
+#include "base/y_error.h"
+#include "os/registry.h"
+#include "parse/xml_load_file.h"
+#include "platform/file.h"
+#include "system/static_pools.h"
+#include "util/fastxml.h"
+
+#include <cstring>
+
+char Project_folder[PROJECT_FOLDER_SIZE];
+char Depot_root[DEPOT_ROOT_SIZE];
+
+namespace
+{
+
+// The lines these reports have always carried; the assert log and the dialog show them.
+constexpr int FOLDER_REPORT_LINE = 289;
+constexpr int PROJECT_REPORT_LINE = 308;
+constexpr int DEPOT_REPORT_LINE = 315;
+
+void report(int line, const char* format, const char* argument)
+{
+    if (y_error_report("molvar", line, format, argument))
+    {
+        y_error_break();
+    }
+}
+
+// A registry value or a joined path that does not fit where it is kept is refused, rather than
+// cut into a path that names another file.
+bool fits(const char* text, size_t size, const char* what)
+{
+    if (std::strlen(text) < size)
+    {
+        return true;
+    }
+    Y_ERROR("molvar", "%s '%s' exceeds %zu characters", what, text, size - 1);
+    return false;
+}
+
+} // namespace
+
+bool read_project_configuration()
+{
+    registry_set_root("Korvane", "Mirexa");
+    char config_file[1024];
+    char folder[1024];
+    if (registry_read_string(nullptr, "Config_file", config_file) != 0 ||
+        registry_read_string(nullptr, "Working_dir", folder) != 0 || config_file[0] == '\0' ||
+        folder[0] == '\0')
+    {
+        return true; // no configuration
+    }
+    if (!fits(config_file, CONFIG_FILE_SIZE, "The registry value Config_file") ||
+        !fits(folder, PROJECT_FOLDER_SIZE, "The registry value Working_dir"))
+    {
+        return false;
+    }
+    str_copy(Project_folder, folder, sizeof Project_folder);
+    if (!platform::change_directory(Project_folder))
+    {
+        report(FOLDER_REPORT_LINE, "Failed to set path to project folder '%s'.", Project_folder);
+    }
+    char joined[1024];
+    str_format(joined, sizeof joined, "%s%s", Project_folder, config_file);
+    if (!fits(joined, CONFIG_FILE_SIZE, "The configuration path"))
+    {
+        return false;
+    }
+    const xml_element* root = xml_load_file(joined, &data_pool);
+    if (root == nullptr)
+    {
+        return true; // no readable configuration: no depot root
+    }
+    const xml_element* project = xml_find_child(root, "project");
+    if (project == nullptr)
+    {
+        report(PROJECT_REPORT_LINE, "mirexa config file '%s' is not configured correctly: project", joined);
+        return false;
+    }
+    const char* depot = xml_get_text(xml_find_child(project, "depot"), nullptr);
+    if (depot == nullptr || depot[0] == '\0')
+    {
+        report(DEPOT_REPORT_LINE, "mirexa config file '%s' is not configured correctly: depot", joined);
+        return false;
+    }
+    if (!fits(depot, DEPOT_ROOT_SIZE, "The depot root"))
+    {
+        return false;
+    }
+    str_copy(Depot_root, depot, sizeof Depot_root);
+    return true;
+}

@@ -1,0 +1,22 @@
+// Small helpers the table readers share: the text of a named child, the comparisons the tables
+// use, and the refusal of counts the format cannot hold.
+#pragma once
+
+#include <cstdint>
+
+struct xml_element;
+
+// The text of the element's first child with that name; null when the child is missing or has
+// no text.
+const char* child_text(const xml_element* element, const char* name);
+
+// True when the text is present and equals the word, ignoring ASCII case.
+bool text_is(const char* text, const char* word);
+
+// The text for a message: "(null)" for an absent one.
+const char* shown(const char* text);
+
+// Reports "<what> in '<file>' exceeds <limit>" through the log's error kind when count is above
+// limit, and answers whether the count fits. Counts are refused rather than cut, since a cut
+// count would silently drop table data from the target.
+bool count_fits(uint32_t count, uint32_t limit, const char* what, const char* file_name);
