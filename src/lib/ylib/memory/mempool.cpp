@@ -48,9 +48,25 @@ void y_mempool_base::init_from_allocator(y_allocator* parent, size_t block_size,
 
 // --- queries ----------------------------------------------------------------------------------
 
+namespace
+{
+// The caller's thread id, kept in a constant-initialized slot: reading it is one load, which
+// matters because every allocation records its owner.
+thread_local uint32_t Calling_thread = 0;
+
+uint32_t calling_thread()
+{
+    if (Calling_thread == 0)
+    {
+        Calling_thread = platform::current_thread_id();
+    }
+    return Calling_thread;
+}
+} // namespace
+
 bool y_mempool_base::private_acquire()
 {
-    owner_thread = platform::current_thread_id();
+    owner_thread = calling_thread();
     return true;
 }
 
@@ -122,13 +138,17 @@ size_t y_mempool_base::private_get_alignment()
 
 void y_mempool_base::private_set_owner_thread()
 {
-    owner_thread = platform::current_thread_id();
+    owner_thread = calling_thread();
 }
 
 size_t y_mempool_base::waste_for(size_t requested_alignment) const
 {
     size_t a = requested_alignment != 0 ? requested_alignment : alignment;
     size_t cursor = reinterpret_cast<uintptr_t>(base) + used;
+    if ((a & (a - 1)) == 0)
+    {
+        return (0 - cursor) & (a - 1); // the usual case, without a division
+    }
     return (a - cursor % a) % a;
 }
 

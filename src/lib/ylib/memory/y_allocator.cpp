@@ -90,19 +90,16 @@ void y_allocator::private_set_aux_flag(bool on)
     flags = on ? (flags | ALLOC_AUX_FLAG) : (flags & ~ALLOC_AUX_FLAG);
 }
 
-bool y_allocator::check_changeable()
+bool y_allocator::refuse_locked()
 {
-    if (locked)
-    {
-        Y_ERROR("memory/y_allocator", "Cannot perform operation on a locked allocator %s", name);
-        return false;
-    }
-    if (!private_acquire())
-    {
-        Y_ERROR("memory/y_allocator", "Cannot perform operation on an unowned allocator %s", name);
-        return false;
-    }
-    return true;
+    Y_ERROR("memory/y_allocator", "Cannot perform operation on a locked allocator %s", name);
+    return false;
+}
+
+bool y_allocator::refuse_unowned()
+{
+    Y_ERROR("memory/y_allocator", "Cannot perform operation on an unowned allocator %s", name);
+    return false;
 }
 
 char* pool_strdup(const char* text, y_allocator* allocator)

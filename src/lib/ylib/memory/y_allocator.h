@@ -101,8 +101,18 @@ protected:
     void set_name(const char* allocator_name);
 
     // The test every changing operation runs first: refuses (with its report) a locked
-    // allocator, then one whose private_acquire answers false.
-    bool check_changeable();
+    // allocator, then one whose private_acquire answers false. Inline: it is on the path of
+    // every pool allocation.
+    bool check_changeable()
+    {
+        if (locked)
+        {
+            return refuse_locked();
+        }
+        return private_acquire() || refuse_unowned();
+    }
+    bool refuse_locked();
+    bool refuse_unowned();
 
     // The trace lines, printed through debug_print when TRACE_ALLOCS is set (callers test it).
     // Each names the kind ("pool" or "manager") and the allocator, and ends with the free
