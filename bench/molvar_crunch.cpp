@@ -1,7 +1,8 @@
 // What a crunch costs.
 //
 // BM_process_*: whole runs of a process, as a build runs the tool: the do-nothing C++ program
-// (the floor every process pays), and molvar crunching the example vehicle.
+// (the floor every process pays), and molvar crunching the example vehicle into a fresh folder
+// and over the target of an earlier run.
 // BM_crunch_tables/N: both readers and the writer in this process, over generated tables of N
 // variants (and up to 256 slots of 8 components), to show that the cost grows linearly with the
 // size of the tables up to the image limit; the tables' size is reported as bytes processed.
@@ -80,7 +81,9 @@ void BM_process_do_nothing(benchmark::State& state)
 }
 BENCHMARK(BM_process_do_nothing)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_process_crunch_example(benchmark::State& state)
+// A build crunches into a fresh tree or over the target of the last build; emptying an existing
+// file costs the file system a truncation (milliseconds on a busy ext4), so both are measured.
+void crunch_example(benchmark::State& state, bool over_existing)
 {
     ::setenv("YLIB_REGISTRY_FILE", "/nonexistent/registry.reg", 1); // no project: no checkout
     std::string root = YLIB_TEST_SOURCE_ROOT;
@@ -96,13 +99,30 @@ void BM_process_crunch_example(benchmark::State& state)
                                           root + "/examples/coupe_variants.xtbl"};
     for (auto _ : state)
     {
+        if (!over_existing)
+        {
+            state.PauseTiming();
+            fs::remove(out + "coupe.cvtf_pc");
+            state.ResumeTiming();
+        }
         if (run_process(arguments) != 0)
         {
             state.SkipWithError("the crunch failed");
         }
     }
 }
+
+void BM_process_crunch_example(benchmark::State& state)
+{
+    crunch_example(state, false);
+}
 BENCHMARK(BM_process_crunch_example)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_process_crunch_example_over_existing_target(benchmark::State& state)
+{
+    crunch_example(state, true);
+}
+BENCHMARK(BM_process_crunch_example_over_existing_target)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- generated tables -------------------------------------------------------------------------
 

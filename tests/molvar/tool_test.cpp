@@ -116,25 +116,21 @@ TEST_F(molvar_tool, the_example_crunches_to_its_golden_target)
               lines({ydir_notice, "molvar: Crunching customization table " + customization_.string() + ".",
                      "molvar: Crunching variant table " + variants_.string() + ".",
                      "molvar: Writing out target out/coupe.cvtf_pc."}));
-    std::string actual = read_file(dir_ / "out/coupe.cvtf_pc");
-    std::string golden = read_file(fs::path(YLIB_TEST_DIR) / "golden/coupe.cvtf_pc");
-    if (actual != golden)
+    // The golden target, and its annotation (the inspector's reading of it, which checks every
+    // reference and pad independently of the writer): a difference shows as a diff of the two.
+    fs::path golden = fs::path(YLIB_TEST_DIR) / "golden";
+    std::string inspect = std::string(YLIB_TOOL_MOLVAR_INSPECT) + " " +
+                          (dir_ / "out/coupe.cvtf_pc").string() + " > " + (dir_ / "actual.txt").string();
+    EXPECT_EQ(std::system(inspect.c_str()), 0) << "the inspector rejects the target";
+    if (read_file(dir_ / "actual.txt") != read_file(golden / "coupe.txt"))
     {
-        // Show where the files part, as the inspector's annotated dumps of both.
-        std::string inspect = std::string(YLIB_TOOL_MOLVAR_INSPECT) + " ";
-        std::system((inspect + (dir_ / "out/coupe.cvtf_pc").string() + " > " + (dir_ / "actual.txt").string())
-                        .c_str());
         std::system(
-            (inspect + YLIB_TEST_DIR + "/golden/coupe.cvtf_pc > " + (dir_ / "golden.txt").string()).c_str());
-        std::system(
-            ("diff " + (dir_ / "golden.txt").string() + " " + (dir_ / "actual.txt").string() + " | head -40")
+            ("diff " + (golden / "coupe.txt").string() + " " + (dir_ / "actual.txt").string() + " | head -40")
                 .c_str());
-        ADD_FAILURE() << "the target differs from tests/molvar/golden/coupe.cvtf_pc";
+        ADD_FAILURE() << "the target's annotation differs from tests/molvar/golden/coupe.txt (diff above)";
     }
-    // The golden file itself is a well-formed target in the inspector's independent reading.
-    std::string check =
-        std::string(YLIB_TOOL_MOLVAR_INSPECT) + " " + YLIB_TEST_DIR + "/golden/coupe.cvtf_pc >/dev/null";
-    EXPECT_EQ(std::system(check.c_str()), 0);
+    EXPECT_TRUE(read_file(dir_ / "out/coupe.cvtf_pc") == read_file(golden / "coupe.cvtf_pc"))
+        << "the target differs from tests/molvar/golden/coupe.cvtf_pc";
 }
 
 TEST_F(molvar_tool, incomplete_command_lines_print_the_usage_and_create_nothing)
