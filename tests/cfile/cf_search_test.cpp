@@ -1,6 +1,6 @@
 #include "cfile/ydir.h"
 #include "cfile_fixture.h"
-#include "ydir_file_writer.h"
+#include "support/ydir_file_writer.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "base/ylib_settings.h"
 #include "cfile/ydir.h"
 #include "cfile_fixture.h"
-#include "ydir_file_writer.h"
+#include "support/ydir_file_writer.h"
 
 #include <cstring>
 

@@ -3,10 +3,12 @@
 #include "base/str.h"
 #include "base/ylib_exit.h"
 #include "cfile/cfile.h"
+#include "cfile/ydir.h"
 #include "memory/y_allocator.h"
 #include "memory/ylib_allocators.h"
 #include "platform/debug_output.h"
 #include "support/scratch_dir.h"
+#include "support/ydir_file_writer.h"
 #include "system/static_pools.h"
 #include "system/ylib_system.h"
 
@@ -140,6 +142,22 @@ TEST_F(ylib_system, a_start_with_the_file_layer_says_only_that_there_is_no_ydir)
             finish_child();
         },
         ::testing::ExitedWithCode(0), ::testing::StrEq("ydir_restore: Ydir file 'ydir_pc' not found!.\n"));
+}
+
+TEST_F(ylib_system, a_start_beside_a_ydir_file_restores_it_silently)
+{
+    ASSERT_TRUE(write_ydir_file("ydir_pc", {{"art", "texture", "peg", 42, 0}}, false));
+    EXPECT_EXIT(
+        {
+            stdout_to_stderr();
+            check(ylib_system_init(nullptr, 0, true, nullptr), "start");
+            uint32_t size = 0;
+            char path[64] = "";
+            check(ydir_find(path, sizeof(path), "texture.peg", &size, false, nullptr), "restored");
+            check(size == 42 && std::strcmp(path, "art\\texture.peg") == 0, "its entry");
+            finish_child();
+        },
+        ::testing::ExitedWithCode(0), ::testing::StrEq(""));
 }
 
 TEST_F(ylib_system, a_failed_file_layer_start_fails_the_start_once)

@@ -15,6 +15,11 @@ struct entry_table
 {
     mempool pool;
     void* block = nullptr;
+    T* entries = nullptr;
+    uint32_t capacity = 0;
+    // Entries from here on were never handed out: they are set up when first taken, so a run
+    // that opens a few files touches only the memory of those few.
+    uint32_t never_used = 0;
     T* free_list = nullptr;
     T* used_list = nullptr;
     cs_wrapper lock{0};
@@ -30,16 +35,11 @@ struct entry_table
             return false;
         }
         pool.init(block, bytes, name, alignof(T), 0);
-        T* entries = static_cast<T*>(pool.private_alloc(bytes, alignof(T), nullptr, 0));
+        entries = static_cast<T*>(pool.private_alloc(bytes, alignof(T), nullptr, 0));
+        capacity = count;
+        never_used = 0;
         free_list = nullptr;
         used_list = nullptr;
-        for (uint32_t i = count; i-- > 0;)
-        {
-            T* entry = new (&entries[i]) T{};
-            reset(entry);
-            entry->list_next = free_list;
-            free_list = entry;
-        }
         return true;
     }
 
@@ -76,11 +76,19 @@ struct entry_table
     {
         cs_scope guard(lock);
         T* entry = free_list;
-        if (entry == nullptr)
+        if (entry != nullptr)
+        {
+            unlink(free_list, entry);
+        }
+        else if (never_used < capacity)
+        {
+            entry = new (&entries[never_used++]) T{};
+            reset(entry);
+        }
+        else
         {
             return nullptr;
         }
-        unlink(free_list, entry);
         push(used_list, entry);
         return entry;
     }

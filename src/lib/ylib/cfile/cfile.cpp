@@ -171,6 +171,9 @@ bool cf_init(const ydir_settings* ydir, const packfile_pool_settings* packfile_p
     {
         return false;
     }
+    // The layer is usable from here on: the restore below opens its file through it, and would
+    // otherwise never find one.
+    Cf_initialized = true;
     if (want_ydir)
     {
         ydir_restore_platform(0, false, nullptr);
@@ -179,7 +182,6 @@ bool cf_init(const ydir_settings* ydir, const packfile_pool_settings* packfile_p
     {
         packfile_setup_pools(packfile_pools);
     }
-    Cf_initialized = true;
     return true;
 }
 

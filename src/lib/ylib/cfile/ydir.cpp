@@ -46,6 +46,9 @@ ydir_record Ydir_records[YDIR_MAX_RECORDS];
 uint32_t Ydir_record_count = 0;
 uint32_t* Ydir_index = nullptr;
 uint32_t Ydir_index_size = YDIR_DEFAULT_INDEX_SIZE;
+// The index is taken and emptied when the first entries go in, not at the start: a run without
+// a ydir file (the usual case) never maps it.
+bool Ydir_index_emptied = false;
 cs_wrapper Ydir_lock(0);
 
 struct ydir_header
@@ -81,6 +84,23 @@ void free_index()
         Ydir_mempool.private_free(Ydir_index, nullptr, 0);
         Ydir_index = nullptr;
     }
+}
+
+// The index is taken and emptied (every chain all-ones) before the first entry is linked;
+// false when there is no memory for it.
+bool prepare_index()
+{
+    if (Ydir_index == nullptr)
+    {
+        Ydir_index = allocate_index(Ydir_index_size);
+        Ydir_index_emptied = false;
+    }
+    if (Ydir_index != nullptr && !Ydir_index_emptied)
+    {
+        std::memset(Ydir_index, 0xFF, static_cast<size_t>(Ydir_index_size) * 4);
+        Ydir_index_emptied = true;
+    }
+    return Ydir_index != nullptr;
 }
 
 // --- records ---------------------------------------------------------------------------------
@@ -123,8 +143,13 @@ bool build_blocks(ydir_record& record)
                               Ylib_settings.ydir_extension_pool_size};
     const char* names[] = {"Ydir directory pool", "Ydir filename pool", "Ydir extension pool"};
     mempool* pools[] = {&record.directory_pool, &record.filename_pool, &record.extension_pool};
-    record.entries = static_cast<uint8_t*>(aligned_block(Ylib_settings.ydir_data_size));
-    record.entries_capacity = Ylib_settings.ydir_data_size;
+    // A record keeps its capacity from its first build on: the global positions of every later
+    // record's entries count it, so it must not change while they are indexed.
+    if (record.entries_capacity == 0)
+    {
+        record.entries_capacity = Ylib_settings.ydir_data_size;
+    }
+    record.entries = static_cast<uint8_t*>(aligned_block(record.entries_capacity));
     bool ok = record.entries != nullptr;
     for (int i = 0; i < 3; ++i)
     {
@@ -408,7 +433,7 @@ bool restore_locked(cf_handle* file, const char* name, const char* root, bool sw
         return false;
     }
     ydir_header header;
-    if (!read_header(file, swap, &header))
+    if (!read_header(file, swap, &header) || !prepare_index())
     {
         cf_close(file);
         return false;
@@ -451,20 +476,22 @@ bool ydir_start(const ydir_settings* settings)
     const ydir_settings& chosen = settings != nullptr ? *settings : defaults;
     for (ydir_record& record : Ydir_records)
     {
-        release_blocks(record);
-        record.name[0] = '\0';
-        record.root[0] = '\0';
+        // Records never used are left alone: they are zero from the start.
+        if (record.built || record.name[0] != '\0' || record.entries_capacity != 0)
+        {
+            release_blocks(record);
+            record.name[0] = '\0';
+            record.root[0] = '\0';
+            record.entries_capacity = 0;
+        }
     }
     Ydir_record_count = 0;
     free_index();
     Ydir_index_size = chosen.index_size;
-    Ydir_index = allocate_index(Ydir_index_size);
-    if (Ydir_index == nullptr)
-    {
-        return false;
-    }
-    std::memset(Ydir_index, 0xFF, static_cast<size_t>(Ydir_index_size) * 4);
-    return build_blocks(Ydir_records[0]);
+    Ydir_index_emptied = false;
+    // The first record starts empty; its blocks come with the restore that takes it (a restore
+    // gives a record fresh blocks anyway), so a run without a ydir file never maps them.
+    return true;
 }
 
 bool ydir_restore_platform(int32_t platform, bool replace, const char* root)
@@ -480,7 +507,7 @@ bool ydir_restore_platform(int32_t platform, bool replace, const char* root)
 bool ydir_restore(const char* file_name, int32_t platform, bool replace, const char* root)
 {
     (void)replace; // a record of the same name is replaced either way
-    if (file_name == nullptr || Ydir_index == nullptr)
+    if (file_name == nullptr)
     {
         return false;
     }
@@ -512,9 +539,9 @@ bool ydir_find(char* path, size_t path_size, const char* name, uint32_t* size, b
     path_file_name(wanted, sizeof(wanted), name);
     str_lower(wanted);
     cs_scope guard(Ydir_lock);
-    if (Ydir_index == nullptr)
+    if (Ydir_index == nullptr || !Ydir_index_emptied)
     {
-        return false;
+        return false; // nothing restored yet
     }
     char file_name[FILE_NAME_SIZE];
     for (uint32_t position = Ydir_index[ydir_hash(wanted, Ydir_index_size)]; position != YDIR_NONE;)

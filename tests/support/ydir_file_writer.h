@@ -1,9 +1,32 @@
-#include "ydir_file_writer.h"
+// Writes ydir files for tests: the texts and entries of a small data tree, in the byte order of
+// a chosen platform, with a chosen header form.
+#pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
-namespace
+struct ydir_test_file
+{
+    std::string directory; // "" for none
+    std::string base;      // "" writes the unusable marker
+    std::string extension; // "" for none
+    uint32_t size;
+    uint32_t time;
+};
+
+struct ydir_test_header
+{
+    uint32_t version = 4;
+    uint32_t header_size = 32;
+    uint32_t compatible_version = 4;
+};
+
+// Writes the file at path; false when it cannot be written.
+
+namespace ydir_test_detail
 {
 
 // One text table: each distinct text once, terminated; answers offsets.
@@ -34,7 +57,7 @@ private:
     std::map<std::string, uint32_t> offsets_;
 };
 
-void put_word(std::vector<char>& out, uint32_t value, bool big_endian)
+inline void put_word(std::vector<char>& out, uint32_t value, bool big_endian)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -43,11 +66,12 @@ void put_word(std::vector<char>& out, uint32_t value, bool big_endian)
     }
 }
 
-} // namespace
+} // namespace ydir_test_detail
 
-bool write_ydir_file(const std::string& path, const std::vector<ydir_test_file>& files, bool big_endian,
-                     const ydir_test_header& header)
+inline bool write_ydir_file(const std::string& path, const std::vector<ydir_test_file>& files,
+                            bool big_endian, const ydir_test_header& header = {})
 {
+    using namespace ydir_test_detail;
     text_table directories, names, extensions;
     std::vector<char> entries;
     for (const ydir_test_file& file : files)
