@@ -1,4 +1,5 @@
 #include "compress_test_data.h"
+#include "support/error_capture.h"
 #include "util/zlib_stream.h"
 
 #include <gtest/gtest.h>
@@ -99,9 +100,15 @@ TEST(ZlibStream, RawDeflateIsValidRawDataThatTheStreamItselfRejects)
 TEST(ZlibStream, UnknownCompressionTypeIsRefused)
 {
     zlib_stream stream("test");
+    error_capture errors;
     for (uint32_t type : {0u, 2u, 8u, 11u})
     {
         EXPECT_FALSE(stream.begin_compress(type, 0, 0)) << type;
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_EQ(errors.last(), "Unknown compression type!");
+        EXPECT_EQ(errors.reports()[0].file, "util/zlib_ylib");
+        EXPECT_EQ(errors.reports()[0].line, 464);
+        errors.clear();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/str.h"
 #include "cfile/cfile.h"
+#include "cfile/pc_async.h"
 #include "memory/mempool.h"
 #include "os/cs_wrapper.h"
 #include "platform/file.h"
@@ -42,6 +43,9 @@ void give_back(pc_file* file)
     file->attributes = 0;
     file->state = 0;
     file->transfer_size = 0;
+    file->async = platform::async_file{-1, -1, 512, 512};
+    file->request.pending = false;
+    file->transfer_offset = 0;
     file->next_free = Free_files;
     Free_files = file;
 }
@@ -66,7 +70,7 @@ bool pc_init()
         pc_file* records = static_cast<pc_file*>(block);
         for (uint32_t i = PC_MAX_FILES; i-- > 0;)
         {
-            pc_file* file = new (&records[i]) pc_file{-1, 0, 0, 0, Free_files};
+            pc_file* file = new (&records[i]) pc_file{-1, 0, 0, 0, Free_files, {-1, -1, 512, 512}, {}, 0};
             Free_files = file;
         }
         Table_built = true;
@@ -106,9 +110,17 @@ pc_file* pc_open(const char* path, const char* mode, int32_t location, bool asyn
     }
     file->state = async ? PC_STATE_ASYNC : 0;
     file->attributes = async ? PC_ATTRIBUTES_ASYNC : PC_ATTRIBUTES_NORMAL;
-    platform::file_access access =
-        mode[0] == 'r' ? platform::file_access::read : platform::file_access::write;
-    file->fd = platform::file_open(path, access, creation_for(mode));
+    if (async)
+    {
+        // Overlapped, unbuffered reading only (cfile/pc_async.h).
+        file->fd = mode[0] == 'r' ? pc_async_open(file, path) : -1;
+    }
+    else
+    {
+        platform::file_access access =
+            mode[0] == 'r' ? platform::file_access::read : platform::file_access::write;
+        file->fd = platform::file_open(path, access, creation_for(mode));
+    }
     if (file->fd < 0)
     {
         give_back(file);
@@ -123,12 +135,15 @@ pc_file* pc_open(const char* path, const char* mode, int32_t location, bool asyn
 
 uint32_t pc_read(pc_file* file, void* destination, uint32_t count, uint32_t position, bool wait)
 {
-    (void)position; // the synchronous path reads at the file pointer
-    (void)wait;
     if (file == nullptr || file->fd < 0 || destination == nullptr)
     {
         return 0;
     }
+    if ((file->state & PC_STATE_ASYNC) != 0)
+    {
+        return pc_async_read(file, destination, count, position, wait);
+    }
+    // The synchronous path reads at the file pointer.
     int64_t got = platform::file_read(file->fd, destination, count);
     return got > 0 ? static_cast<uint32_t>(got) : 0;
 }
@@ -161,7 +176,7 @@ bool pc_close(pc_file* file, int32_t location)
     {
         return false;
     }
-    bool closed = platform::file_close(file->fd);
+    bool closed = (file->state & PC_STATE_ASYNC) != 0 ? pc_async_close(file) : platform::file_close(file->fd);
     give_back(file);
     return closed;
 }

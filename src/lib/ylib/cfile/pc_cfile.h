@@ -7,6 +7,8 @@
 // Records come from a fixed table of PC_MAX_FILES; when all are in use, opens answer null.
 #pragma once
 
+#include "platform/async_file.h"
+
 #include <cstdint>
 
 struct cf_find_result;
@@ -25,12 +27,20 @@ constexpr uint32_t PC_STATE_FAILED = 32; // an overlapped transfer failed
 
 struct pc_file
 {
-    int fd; // -1 when none
+    int fd; // -1 when none; an asynchronous file's buffered descriptor
     uint32_t attributes;
     uint32_t state;
     uint32_t transfer_size;
     pc_file* next_free;
+    // The asynchronous form: its descriptors, the outstanding transfer and where it reads.
+    platform::async_file async;
+    platform::async_request request;
+    uint32_t transfer_offset;
 };
+
+// Overlapped transfers move at most this much at once; compressed streaming reads in blocks
+// of this size.
+constexpr uint32_t PC_ASYNC_BLOCK_SIZE = 131072;
 
 // Bytes per sector of the current drive (512 when unknown), known after pc_init.
 extern uint32_t Sector_size;
@@ -45,12 +55,34 @@ bool pc_find(cf_find_result* result, const char* name, int32_t location);
 
 // Opens by the mode's first letter: "r" an existing file for reading, "a" for writing without
 // emptying it (the file pointer at its end), anything else creates or empties it for writing.
-// Null for another location, no free record, or a file the system refuses.
+// Null for another location, no free record, or a file the system refuses. An asynchronous
+// file is opened for overlapped, unbuffered reading; asynchronous writing is not offered (null).
 pc_file* pc_open(const char* path, const char* mode, int32_t location, bool async);
 
 // Reads count bytes at the file pointer; answers the bytes read, 0 on failure or without a file.
 // The position and wait serve the asynchronous path; a synchronous file ignores them.
+//
+// An asynchronous file reads at the position, which must be a multiple of Sector_size, into a
+// 4-byte aligned destination (else 0):
+//   wait  | what happens                                                  | answer
+//   false | one overlapped read of the whole sectors that fit in count    | count (data valid
+//         | starts and is left outstanding; the rest of count is read     | after pc_wait)
+//         | through a bounce buffer and waited for                        |
+//   true  | 131072-byte overlapped reads one after the other, then the    | count
+//         | rest through the bounce buffer                                |
+//   any   | a transfer failed (state PC_STATE_FAILED, which stays)        | 0
 uint32_t pc_read(pc_file* file, void* destination, uint32_t count, uint32_t position, bool wait);
+
+// Completes the outstanding overlapped transfer, if any; a failure sets PC_STATE_FAILED.
+void pc_wait(pc_file* file);
+
+// Streams a compressed (zlib) block of compressed_size bytes at position of an asynchronous
+// file and decompresses it, overlapping the read of each 131072-byte block with the
+// decompression of the one before. The first skip bytes of the output are dropped; the next
+// room bytes go to destination. Answers the bytes placed there: fewer when the data ends early
+// or is corrupt, 0 when no decompressor is free (reported) or a read fails.
+uint32_t pc_read_compressed(void* destination, uint32_t compressed_size, pc_file* file, uint32_t position,
+                            uint32_t room, uint32_t skip = 0);
 
 // Writes count bytes at the file pointer; answers the bytes written, 0 for a null source, a count
 // of 0, no file or a failure.

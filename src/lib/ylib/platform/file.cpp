@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform
@@ -201,13 +203,35 @@ bool change_directory(const char* path)
 
 uint32_t sector_size()
 {
-    struct statvfs info;
-    if (::statvfs(".", &info) != 0 || info.f_bsize == 0 || info.f_bsize > 65536)
+    // The logical sector of the device under the current directory is the unit direct
+    // transfers must respect (a partition has none of its own: its disk's counts). File
+    // systems without a device (tmpfs) have no sector; they take 512.
+    struct stat status;
+    if (::stat(".", &status) != 0)
     {
         return 512;
     }
-    // The file system block is the unit direct transfers must respect here.
-    return static_cast<uint32_t>(info.f_bsize);
+    static const char* const forms[] = {"/sys/dev/block/%u:%u/queue/logical_block_size",
+                                        "/sys/dev/block/%u:%u/../queue/logical_block_size"};
+    for (const char* form : forms)
+    {
+        char path[128];
+        std::snprintf(path, sizeof(path), form, major(status.st_dev), minor(status.st_dev));
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            continue;
+        }
+        char text[16] = {};
+        ssize_t got = ::read(fd, text, sizeof(text) - 1);
+        ::close(fd);
+        unsigned long value = got > 0 ? std::strtoul(text, nullptr, 10) : 0;
+        if (value >= 512 && value <= 65536 && (value & (value - 1)) == 0)
+        {
+            return static_cast<uint32_t>(value);
+        }
+    }
+    return 512;
 }
 
 bool file_delete(const char* path)

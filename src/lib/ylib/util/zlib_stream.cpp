@@ -1,6 +1,7 @@
 #include "util/zlib_stream.h"
 
 #include "base/y_error.h"
+#include "os/timers.h"
 
 #include <cstring>
 
@@ -115,6 +116,7 @@ bool zlib_stream::begin_decompress(uint32_t, uint32_t)
 int zlib_stream::decompress(void* output, uint32_t output_size, uint32_t* produced, const void* input,
                             uint32_t input_size, uint32_t* consumed)
 {
+    profile_marker marker("zlib decompress", 0);
     point_at(stream_, output, output_size, input, input_size);
     int code = output != nullptr ? inflate(&stream_, Z_SYNC_FLUSH) : inflate_discarding(stream_);
     report_totals(stream_, produced, consumed);
