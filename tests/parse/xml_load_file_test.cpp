@@ -1,0 +1,95 @@
+#include "parse/xml_load_file.h"
+#include "parse_fixture.h"
+#include "util/fastxml.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+
+class xml_load_file_test : public parse_test
+{
+protected:
+    void SetUp() override
+    {
+        parse_test::SetUp();
+        previous_node_pool = Xml_node_pool;
+        xml_set_node_pool(&nodes);
+    }
+    void TearDown() override
+    {
+        xml_set_node_pool(previous_node_pool);
+        parse_test::TearDown();
+    }
+
+    y_allocator* previous_node_pool = nullptr;
+    alignas(16) unsigned char node_block[8192];
+    mempool nodes{node_block, sizeof(node_block), "nodes", 4, 0};
+};
+
+struct failure_case
+{
+    const char* name;
+    const char* message;
+};
+
+TEST_F(xml_load_file_test, failures_say_what_is_wrong_with_the_file)
+{
+    scratch_dir::write("empty.xtbl", "");
+    std::filesystem::create_directory("locked.xtbl");
+    scratch_dir::write("unclosed.xtbl", "<root><a>1</a>");
+    const failure_case cases[] = {
+        {"missing.xtbl", "File \"missing.xtbl\" does not exist."},
+        {"locked.xtbl", "File \"locked.xtbl\" exists, but appears to be locked."},
+        {"empty.xtbl", "File empty.xtbl is 0 bytes!"},
+        {"unclosed.xtbl", "Unclosed tag in XML file! (unclosed.xtbl)"},
+    };
+    for (const failure_case& c : cases)
+    {
+        Xml_error_text[0] = '\0';
+        EXPECT_EQ(xml_load_file(c.name), nullptr) << c.name;
+        EXPECT_STREQ(Xml_error_text, c.message);
+        EXPECT_EQ(Xml_node_pool, &nodes) << "the node pool is put back: " << c.name;
+    }
+}
+
+TEST_F(xml_load_file_test, a_file_that_ends_without_a_line_end_parses)
+{
+    scratch_dir::write("table.xtbl", "<root><Table><Name>sedan</Name></Table></root>");
+    const xml_element* root = xml_load_file("table.xtbl");
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_STREQ(xml_get_text(xml_find_child(xml_find_child(root, "Table"), "Name"), nullptr), "sedan");
+    EXPECT_TRUE(nodes.private_contains(root));
+}
+
+TEST_F(xml_load_file_test, a_given_pool_holds_the_document_for_that_load_only)
+{
+    scratch_dir::write("config.xml", "<root><project><depot>//depot</depot></project></root>");
+    alignas(16) unsigned char other_block[4096];
+    mempool other(other_block, sizeof(other_block), "other", 4, 0);
+    const xml_element* root = xml_load_file("config.xml", &other);
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_TRUE(other.private_contains(root));
+    EXPECT_EQ(nodes.private_get_space_used(), 0u);
+    EXPECT_EQ(Xml_node_pool, &nodes);
+
+    alignas(16) unsigned char tiny_block[32];
+    mempool tiny(tiny_block, sizeof(tiny_block), "tiny", 4, 0);
+    EXPECT_EQ(xml_load_file("config.xml", &tiny), nullptr);
+    EXPECT_STREQ(Xml_error_text, "Mempool \"tiny\" not large enough!");
+    EXPECT_EQ(Xml_node_pool, &nodes);
+    ASSERT_EQ(Reports.size(), 1u) << "the pool reports its exhaustion itself";
+}
+
+TEST_F(xml_load_file_test, the_lock_is_free_after_a_failed_load)
+{
+    EXPECT_EQ(xml_load_file("missing.xtbl"), nullptr);
+    scratch_dir::write("later.xtbl", "<root><a/></root>");
+    const xml_element* root = nullptr;
+    std::thread other([&] { root = xml_load_file("later.xtbl"); });
+    other.join();
+    EXPECT_NE(root, nullptr) << Xml_error_text;
+}
+
+} // namespace
