@@ -460,8 +460,11 @@ void walker::component_items(tree_node& node, uint64_t c, uint32_t kind)
         for (size_t i = 0; i < required.size(); ++i)
         {
             defer(at.offset + 4 * i, required[i], deferred_ref::target::component, "required component");
-            list.emplace_back().type = "component_ref";
-            list.back().reference("component", required[i]);
+            tree_node& cell = list.emplace_back();
+            cell.type = "component_ref";
+            cell.file_offset = at.offset + 4 * i;
+            cell.position = static_cast<uint32_t>(at.position + 4 * i);
+            cell.reference("component", required[i]);
         }
         break;
     }
@@ -574,6 +577,8 @@ void walker::color_entries(tree_node& node, uint64_t c, uint32_t component_posit
             deferred_.push_back(color);
             tree_node& cell = borrowed_list.emplace_back();
             cell.type = "borrowed_color";
+            cell.file_offset = cells.offset + 4u * b;
+            cell.position = cells.position + 4u * b;
             cell.reference("component", components[b]);
             cell.reference("color", colors[b]);
         }
@@ -676,8 +681,11 @@ void walker::component_groups(tree_node& node, uint64_t v)
             for (uint32_t i = 0; i < entries - externalized; ++i)
             {
                 defer(cells.offset + 4u * i, refs[i], deferred_ref::target::component, "chance component");
-                entry_list.emplace_back().type = "component_ref";
-                entry_list.back().reference("component", refs[i]);
+                tree_node& cell = entry_list.emplace_back();
+                cell.type = "component_ref";
+                cell.file_offset = cells.offset + 4u * i;
+                cell.position = cells.position + 4u * i;
+                cell.reference("component", refs[i]);
             }
             texts(chance, "externalized_components", refs, cells, entries - externalized);
         }
