@@ -4,6 +4,7 @@
 #include "cfile/cfile.h"
 #include "customization_reader.h"
 #include "data_image.h"
+#include "depfile.h"
 #include "memory/ylib_allocators.h"
 #include "project_configuration.h"
 #include "source_control/source_control.h"
@@ -110,6 +111,8 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
 {
     cf_set_target_platform(platform);
     data_image_reset();
+    depfile_add_input(customization_table);
+    depfile_add_input(variant_table);
     auto* root = static_cast<vehicle_customization*>(image_alloc(sizeof(vehicle_customization)));
     if (root == nullptr || !read_customization_table(customization_table, root) ||
         !read_variant_table(variant_table, root))
@@ -137,5 +140,10 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
         }
     }
     ylog_info(false, ylog_default_channel(), "molvar: Writing out target %s.", target_path);
-    return write_target(target_path, root);
+    if (!write_target(target_path, root))
+    {
+        return false;
+    }
+    depfile_set_target(target_path);
+    return true;
 }

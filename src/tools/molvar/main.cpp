@@ -1,9 +1,14 @@
 // molvar: crunches one vehicle's customization and variant tables into its target file.
 //
 //     molvar [-working_dir <dir>] -vehicle <name> -cust_table <file> -variant_table <file>
+//            [-depfile <path>]
+//
+// -depfile writes a Make/Ninja depfile naming the target and every file the crunch read, when
+// the crunch succeeded (see depfile.h).
 //
 // Exit 0 when the target was written, 1 otherwise (usage, start-up or crunch failure).
 #include "crunch.h"
+#include "depfile.h"
 
 #include "cfile/cfile.h"
 #include "system/ylib_system.h"
@@ -20,6 +25,7 @@ struct command_line
     const char* vehicle = nullptr;
     const char* customization_table = nullptr;
     const char* variant_table = nullptr;
+    const char* depfile = nullptr;
 };
 
 bool same_option(const char* argument, const char* option)
@@ -44,11 +50,12 @@ bool same_option(const char* argument, const char* option)
 command_line parse_command_line(int argc, char** argv)
 {
     command_line line;
-    const char* const options[] = {"-working_dir", "-vehicle", "-cust_table", "-variant_table"};
-    const char** values[] = {&Output_folder, &line.vehicle, &line.customization_table, &line.variant_table};
+    const char* const options[] = {"-working_dir", "-vehicle", "-cust_table", "-variant_table", "-depfile"};
+    const char** values[] = {&Output_folder, &line.vehicle, &line.customization_table, &line.variant_table,
+                             &line.depfile};
     for (int i = 1; i < argc; ++i)
     {
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 5; ++k)
         {
             if (same_option(argv[i], options[k]))
             {
@@ -92,6 +99,11 @@ int main(int argc, char** argv)
         return 1;
     }
     bool crunched = crunch_vehicle(line.vehicle, line.customization_table, line.variant_table, 0);
+    if (crunched && line.depfile != nullptr && !depfile_write(line.depfile))
+    {
+        ylog_error(false, ylog_default_channel(), "Error writing depfile '%s'.", line.depfile);
+        crunched = false;
+    }
     cf_shutdown();
     ylib_system_shutdown();
     return crunched ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "base/str.h"
 #include "base/y_error.h"
+#include "depfile.h"
 #include "os/registry.h"
 #include "parse/xml_load_file.h"
 #include "platform/file.h"
@@ -75,6 +76,7 @@ bool read_project_configuration()
     {
         return true; // no readable configuration: no depot root
     }
+    depfile_add_input(joined);
     const xml_element* project = xml_find_child(root, "project");
     if (project == nullptr)
     {

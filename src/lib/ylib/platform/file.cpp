@@ -63,6 +63,17 @@ bool is_directory(int fd)
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A file without any write permission stands for the Windows read-only attribute, which refuses
+// writers whoever they are. Checking the bits (rather than trusting open) keeps that true for a
+// privileged user too, so a build running as root cannot overwrite a file that source control
+// left read-only.
+bool is_read_only(const char* path)
+{
+    struct stat status;
+    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+           (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
 bool file_get_attributes(const char* path, file_attributes* attributes)
@@ -85,6 +96,12 @@ int file_open(const char* path, file_access access, file_creation creation)
     system_path name(path);
     if (!name.ok() || name.c_str()[0] == '\0')
     {
+        return -1;
+    }
+    // Asked before opening: a file this call creates is never read-only, whatever the umask.
+    if (access == file_access::write && is_read_only(name.c_str()))
+    {
+        errno = EACCES;
         return -1;
     }
     int fd = ::open(name.c_str(), open_flags(access, creation), 0666);

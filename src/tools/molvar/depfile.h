@@ -1,0 +1,24 @@
+// The depfile of a crunch: a Make/Ninja rule naming the target and every file the crunch read,
+// so a build re-crunches a vehicle exactly when one of its inputs changed.
+//
+//     /abs/out/coupe.cvtf_pc: /abs/tables/coupe_customization.xtbl (backslash, line end)
+//       /abs/tables/coupe_variants.xtbl (backslash, line end)
+//       /abs/project/config.xml
+//
+// Inputs are recorded as they are read, each resolved against the current directory of that
+// moment (the project configuration may change it), so relative names stay right.
+#pragma once
+
+// Forgets every recorded input and the target.
+void depfile_reset();
+
+// Records a file the crunch read; a name given twice is listed once.
+void depfile_add_input(const char* name);
+
+// Records the target file.
+void depfile_set_target(const char* name);
+
+// Writes the rule to the path (through the file layer). Paths are written with "/" separators;
+// blanks, '#' and '\' are escaped with a backslash and '$' doubled, as Make and Ninja read them.
+// False when no target was recorded or the file cannot be written.
+bool depfile_write(const char* path);
