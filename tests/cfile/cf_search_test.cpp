@@ -2,6 +2,8 @@
 #include "cfile_fixture.h"
 #include "support/ydir_file_writer.h"
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -39,20 +41,26 @@ TEST_F(cf_search_test, a_read_that_the_disk_cannot_answer_goes_on_to_the_virtual
     EXPECT_EQ(found.location, -1);
 }
 
+// The list never shrinks, so the full list is made in a child process of its own.
 TEST_F(cf_search_test, the_list_holds_sixteen_locations)
 {
-    // The other search test's entry goes in first, so the order of the tests does not matter.
-    ASSERT_TRUE(cf_add_search_location(CF_KIND_YDIR, 0, false));
-    int32_t number = 100;
-    while (cf_add_search_location(CF_KIND_PACKFILE, number, false))
-    {
-        ++number;
-        ASSERT_LT(number, 200);
-    }
-    EXPECT_TRUE(cf_add_search_location(CF_KIND_PACKFILE, 100, false)) << "a listed entry is still accepted";
-    EXPECT_FALSE(cf_add_search_location(CF_KIND_PACKFILE, number, true));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     scratch_dir::write("still.bin", "x");
-    EXPECT_TRUE(cf_exists("still.bin")) << "packfile entries find nothing and the disk still answers";
+    EXPECT_EXIT(
+        {
+            int32_t added = 0;
+            while (added < 100 && cf_add_search_location(CF_KIND_PACKFILE, 100 + added, false))
+            {
+                ++added;
+            }
+            // The standard entry of cf_init was there already.
+            bool full = added == static_cast<int32_t>(CF_MAX_SEARCH_LOCATIONS) - 1;
+            bool listed_again = cf_add_search_location(CF_KIND_PACKFILE, 100, true);
+            bool refused = !cf_add_search_location(CF_KIND_YDIR, 7, true);
+            bool disk_still_answers = cf_exists("still.bin");
+            std::_Exit(full && listed_again && refused && disk_still_answers ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -20,9 +20,20 @@ alignas(16) unsigned char Object_block[PC_MAX_FILES * sizeof(pc_file)];
 mempool Object_pool(Object_block, sizeof(Object_block), "object pool", 16, 0);
 pc_file* Free_files = nullptr;
 bool Table_built = false;
+bool Sector_size_known = false;
 cs_wrapper Table_lock(0);
 
 constexpr uint64_t FOUR_GIB = 0x100000000ull;
+
+void learn_sector_size()
+{
+    cs_scope guard(Table_lock);
+    if (!Sector_size_known)
+    {
+        Sector_size = platform::sector_size();
+        Sector_size_known = true;
+    }
+}
 
 pc_file* take_record()
 {
@@ -74,7 +85,6 @@ bool pc_init()
             Free_files = file;
         }
         Table_built = true;
-        Sector_size = platform::sector_size();
     }
     return true;
 }
@@ -112,6 +122,7 @@ pc_file* pc_open(const char* path, const char* mode, int32_t location, bool asyn
     file->attributes = async ? PC_ATTRIBUTES_ASYNC : PC_ATTRIBUTES_NORMAL;
     if (async)
     {
+        learn_sector_size();
         // Overlapped, unbuffered reading only (cfile/pc_async.h).
         file->fd = mode[0] == 'r' ? pc_async_open(file, path) : -1;
     }

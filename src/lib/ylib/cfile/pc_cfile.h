@@ -42,10 +42,12 @@ struct pc_file
 // of this size.
 constexpr uint32_t PC_ASYNC_BLOCK_SIZE = 131072;
 
-// Bytes per sector of the current drive (512 when unknown), known after pc_init.
+// Bytes per sector of the current drive (512 when unknown), the unit of asynchronous transfers.
+// Asking the device takes a tenth of a millisecond, so it is asked at the first asynchronous
+// open rather than at every start of a tool that never reads asynchronously.
 extern uint32_t Sector_size;
 
-// Builds the record table and asks for the sector size. Always true.
+// Builds the record table. Always true.
 bool pc_init();
 
 // Finds a file on disk: kind 0, location 0, the name as path, its size. Nothing is found for a
