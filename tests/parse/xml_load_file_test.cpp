@@ -82,6 +82,26 @@ TEST_F(xml_load_file_test, a_given_pool_holds_the_document_for_that_load_only)
     ASSERT_EQ(Reports.size(), 1u) << "the pool reports its exhaustion itself";
 }
 
+TEST_F(xml_load_file_test, the_text_starts_on_a_page_when_the_pool_has_the_room)
+{
+    const std::string text = "<root><a>1</a></root>";
+    scratch_dir::write("page.xtbl", text);
+    alignas(4096) static unsigned char roomy_block[3 * 4096];
+    mempool roomy(roomy_block, sizeof(roomy_block), "roomy", 4, 0);
+    roomy.private_alloc(10, 1);
+    const xml_element* root = xml_load_file("page.xtbl", &roomy);
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(root->name - 1) % 4096, 0u) << "the name points just past '<'";
+
+    // Room for the text and its nodes, but not for the skip to a page: it loads all the same.
+    alignas(4096) static unsigned char tight_block[2048];
+    mempool tight(tight_block, sizeof(tight_block), "tight", 4, 0);
+    tight.private_alloc(10, 1);
+    root = xml_load_file("page.xtbl", &tight);
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_EQ(root->name - 1, reinterpret_cast<char*>(tight_block) + 12) << "the next 4-aligned byte";
+}
+
 TEST_F(xml_load_file_test, the_lock_is_free_after_a_failed_load)
 {
     EXPECT_EQ(xml_load_file("missing.xtbl"), nullptr);

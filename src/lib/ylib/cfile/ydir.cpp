@@ -16,7 +16,6 @@
 
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 namespace
 {
@@ -176,7 +175,7 @@ ydir_record* take_record(const char* name, uint32_t* index)
     uint32_t existing = Ydir_record_count > 0 ? Ydir_record_count : 1;
     for (uint32_t i = 0; i < existing; ++i)
     {
-        if (strcasecmp(Ydir_records[i].name, name) == 0 || (i == 0 && Ydir_records[0].name[0] == '\0'))
+        if (str_equal_nocase(Ydir_records[i].name, name) || (i == 0 && Ydir_records[0].name[0] == '\0'))
         {
             *index = i;
             return &Ydir_records[i];
@@ -555,7 +554,7 @@ bool ydir_find(char* path, size_t path_size, const char* name, uint32_t* size, b
         }
         const ydir_record& record = Ydir_records[index];
         const uint32_t* words = entry_words(record, offset);
-        if (entry_file_name(record, words, file_name) && strcasecmp(file_name, wanted) == 0)
+        if (entry_file_name(record, words, file_name) && str_equal_nocase(file_name, wanted))
         {
             if (size != nullptr)
             {

@@ -29,6 +29,15 @@ private:
     y_allocator* previous_;
 };
 
+// A read into a buffer that starts a few bytes past a page boundary is several times slower
+// than into one that starts on it, so the text starts on a page when the pool has the room;
+// otherwise it takes the 4-byte alignment, and a pool that fits the file still takes it.
+size_t text_alignment(y_allocator* pool, uint32_t length)
+{
+    constexpr size_t PAGE = 4096;
+    return pool->private_can_alloc(size_t{length} + 1, PAGE) ? PAGE : 4;
+}
+
 // Reads the open file whole into the node pool; null (with the reason set) on failure.
 char* load_text(cf_handle* file, const char* file_name, uint32_t* length)
 {
@@ -39,7 +48,10 @@ char* load_text(cf_handle* file, const char* file_name, uint32_t* length)
         return nullptr;
     }
     y_allocator* pool = Xml_node_pool;
-    char* text = pool != nullptr ? static_cast<char*>(pool->private_alloc(size_t{*length} + 1, 4)) : nullptr;
+    char* text =
+        pool != nullptr
+            ? static_cast<char*>(pool->private_alloc(size_t{*length} + 1, text_alignment(pool, *length)))
+            : nullptr;
     if (text == nullptr)
     {
         str_format(Xml_error_text, sizeof(Xml_error_text), "Mempool \"%s\" not large enough!",
