@@ -25,12 +25,16 @@ class XmlParseTree : public testing::TestWithParam<tree_case>
 
 TEST_P(XmlParseTree, GivesTheExpectedTree)
 {
-    xml_test_pool nodes(1 << 16);
-    xml_document document(GetParam().text);
-    const xml_element* root = xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl");
-    ASSERT_NE(root, nullptr) << Xml_error_text;
-    EXPECT_EQ(xml_render(root), GetParam().tree);
-    EXPECT_EQ(root->next, nullptr);
+    // Once as it stands and once with room behind it, where names are compared word by word.
+    for (const std::string& text : {std::string(GetParam().text), GetParam().text + std::string(40, ' ')})
+    {
+        xml_test_pool nodes(1 << 16);
+        xml_document document(text);
+        const xml_element* root = xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl");
+        ASSERT_NE(root, nullptr) << Xml_error_text;
+        EXPECT_EQ(xml_render(root), GetParam().tree);
+        EXPECT_EQ(root->next, nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         tree_case{"<a/><b/>", "b"}, tree_case{"<a>1</a>\n<b>2</b>\n", "b'2'"},
         tree_case{"<?xml version='1.0'?>\n<a/>", "a"}, tree_case{"<!-- head -->\n<a/>\n<!-- tail -->\n", "a"},
         tree_case{"<>x</>", "'x'"}, tree_case{"<!->t</!->", "!-'t'"},
-        tree_case{"<r><s><t>1</t><t>2</t></s><s/><s><t>3</t></s></r>", "r(s(t'1',t'2'),s,s(t'3'))"}));
+        tree_case{"<r><s><t>1</t><t>2</t></s><s/><s><t>3</t></s></r>", "r(s(t'1',t'2'),s,s(t'3'))"},
+        tree_case{"<Custom_vehicle_properties>v</custom_Vehicle_Properties>", "Custom_vehicle_properties'v'"},
+        tree_case{"<Twenty_four_characters_>v</Twenty_four_characters_>", "Twenty_four_characters_'v'"},
+        tree_case{"<Twenty_five_characters__>v</Twenty_five_characters__ >", "Twenty_five_characters__'v'"}));
 
 struct failure_case
 {
@@ -93,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"<a></a></a>", "t.xtbl", "t.xtbl (line 1): Parse stack underflow in XML module!"},
         failure_case{"<a></b>", "t.xtbl",
                      "t.xtbl (line 1): Malformed XML close tag ('b') (doesn't match \"a\")!"},
+        failure_case{"<ab></abc>                        ", "t.xtbl",
+                     "t.xtbl (line 1): Malformed XML close tag ('abc') (doesn't match \"ab\")!"},
+        failure_case{"<abc></ab>                        ", "t.xtbl",
+                     "t.xtbl (line 1): Malformed XML close tag ('ab') (doesn't match \"abc\")!"},
+        failure_case{"<Components_of_the_slot></Components_of_the_sloT_>                         ", "t.xtbl",
+                     "t.xtbl (line 1): Malformed XML close tag ('Components_of_the_sloT_') (doesn't match "
+                     "\"Components_of_the_slot\")!"},
         failure_case{"<a>\n<b>\n</a>", "t.xtbl",
                      "t.xtbl (line 3): Malformed XML close tag ('a') (doesn't match \"b\")!"},
         failure_case{"<a x='1'\n y='2'>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x='1''"},
@@ -107,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"<a\n\n>\n</b>", "t.xtbl",
                      "t.xtbl (line 2): Malformed XML close tag ('b') (doesn't match \"a\")!"},
         failure_case{"<a>\n</a\n\n>x", "t.xtbl", "t.xtbl (line 2): Text outside of a tag!"},
+        failure_case{"<a\n x='1'\n>\n</b>", "t.xtbl",
+                     "t.xtbl (line 1): Syntax error in open tag 'a\n x='1''"},
+        failure_case{"<a\n x='1'>\n</b>", "t.xtbl",
+                     "t.xtbl (line 2): Malformed XML close tag ('b') (doesn't match \"a\")!"},
+        failure_case{"<a><b>\n</b\n>\n</c>", "t.xtbl",
+                     "t.xtbl (line 3): Malformed XML close tag ('c') (doesn't match \"a\")!"},
+        // Line feeds in text, also where a terminator replaced them, and in comments count.
+        failure_case{"<a>x\n</b>", "t.xtbl",
+                     "t.xtbl (line 2): Malformed XML close tag ('b') (doesn't match \"a\")!"},
+        failure_case{"<a>x \n y\n\n<b/>\n</c>", "t.xtbl",
+                     "t.xtbl (line 5): Malformed XML close tag ('c') (doesn't match \"a\")!"},
+        failure_case{"<a><!--\n\n-->\n<?\n?></b>", "t.xtbl",
+                     "t.xtbl (line 5): Malformed XML close tag ('b') (doesn't match \"a\")!"},
         // Failures after the scan carry no line.
         failure_case{"<a>", "t.xtbl", "Unclosed tag in XML file! (t.xtbl)"},
         failure_case{"<a><b></b>\n", nullptr, "Unclosed tag in XML file! ((null))"},
@@ -227,6 +254,53 @@ TEST(XmlParseNodePool, ExhaustionNamesThePoolAndTheLine)
     EXPECT_EQ(xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl"), nullptr);
     EXPECT_STREQ(Xml_error_text, "t.xtbl (line 4): Mempool \"tiny\" not large enough - unable to allocate!");
     EXPECT_EQ(reports.count(), 1u); // the pool's own exhaustion report
+}
+
+TEST(XmlParseNodePool, LeavesThePoolAsSingleAllocationsWould)
+{
+    // A pool whose cursor is not aligned for a node, and a document of a few thousand nodes.
+    std::string text = "<r>";
+    for (int i = 0; i < 999; ++i)
+    {
+        text += "<e>x</e>";
+    }
+    text += "</r>";
+    xml_test_pool parsed(1 << 20);
+    xml_test_pool single(1 << 20);
+    parsed.pool.private_alloc(3, 1);
+    single.pool.private_alloc(3, 1);
+
+    xml_document document(text);
+    ASSERT_NE(xml_parse(document.text(), document.length(), &parsed.pool, nullptr), nullptr)
+        << Xml_error_text;
+    char name[] = "n";
+    for (int node = 0; node < 1 + 2 * 999; ++node)
+    {
+        ASSERT_NE(xml_new_node(name, nullptr, nullptr, &single.pool), nullptr);
+    }
+    EXPECT_EQ(parsed.pool.used, single.pool.used);
+    EXPECT_EQ(parsed.pool.high_water, single.pool.high_water);
+    EXPECT_EQ(parsed.pool.last_alloc - parsed.pool.base, single.pool.last_alloc - single.pool.base);
+}
+
+TEST(XmlParseNodePool, RunningOutInTheMiddleFailsAtTheSameNode)
+{
+    error_capture reports;
+    std::string text = "<r>\n";
+    for (int i = 0; i < 400; ++i)
+    {
+        text += "<e/>\n";
+    }
+    text += "</r>";
+    xml_test_pool nodes(300 * sizeof(xml_element), "three hundred");
+    xml_document document(text);
+    EXPECT_EQ(xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl"), nullptr);
+    // The root is node 1 and the k-th child node k + 1, on line k + 1.
+    EXPECT_STREQ(Xml_error_text,
+                 "t.xtbl (line 301): Mempool \"three hundred\" not large enough - unable to allocate!");
+    EXPECT_EQ(nodes.pool.used, 300 * sizeof(xml_element));
+    ASSERT_EQ(reports.count(), 1u);
+    EXPECT_NE(reports.last().find("Failed aligned alloc of 32 bytes"), std::string::npos) << reports.last();
 }
 
 TEST(XmlParseNodePool, WithoutAnyPoolTheFirstElementFails)

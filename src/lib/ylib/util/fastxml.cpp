@@ -20,6 +20,7 @@
 #include "memory/y_allocator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,115 @@ inline bool has(char c, uint8_t cls)
     return (Char_classes.of[static_cast<unsigned char>(c)] & cls) != 0;
 }
 
+// --- eight bytes at a time ------------------------------------------------------------------------
+//
+// Most of a table is indentation, names and short values, whose ends a byte loop keeps
+// mispredicting. The scans below classify eight bytes per step instead: each helper sets the
+// high bit of every byte of the word that is in its class, exactly (no carries cross bytes), so
+// the lowest set bit names the first such byte. A word is read only while it lies wholly before
+// the terminator behind the text; the last few bytes go through the byte loops.
+
+// The steps of the scan that run for every tag are forced inline, so that the scan's state stays
+// in registers.
+#define XML_HOT [[gnu::always_inline]] inline
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word scans take the lowest byte first");
+
+constexpr uint64_t BYTES_ONES = 0x0101010101010101ull;
+constexpr uint64_t BYTES_HIGH = 0x8080808080808080ull;
+constexpr uint64_t BYTES_LOW7 = 0x7F7F7F7F7F7F7F7Full;
+
+inline uint64_t load_word(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
+inline bool word_fits(const char* p, const char* end)
+{
+    return end - p >= 7; // p[0..7] reaches at most the terminator at end[0]
+}
+
+inline uint64_t zero_bytes(uint64_t word)
+{
+    return ~(((word & BYTES_LOW7) + BYTES_LOW7) | word) & BYTES_HIGH;
+}
+
+// Bytes below n (1 to 128).
+inline uint64_t bytes_below(uint64_t word, unsigned n)
+{
+    return ~(((word & BYTES_LOW7) + (0x80u - n) * BYTES_ONES) | word) & BYTES_HIGH;
+}
+
+inline uint64_t bytes_equal(uint64_t word, unsigned char c)
+{
+    return zero_bytes(word ^ (c * BYTES_ONES));
+}
+
+inline unsigned first_flagged(uint64_t flags)
+{
+    return static_cast<unsigned>(std::countr_zero(flags)) >> 3;
+}
+
+inline uint64_t stop_bytes(uint64_t word, unsigned char a, unsigned char b)
+{
+    return bytes_below(word, 33) | bytes_equal(word, a) | bytes_equal(word, b);
+}
+
+// The first byte from p that is a terminator, white space or one of the two given bytes. Two
+// words per step, so that most names and values end within the first one.
+XML_HOT char* find_stop(char* p, const char* end, unsigned char a, unsigned char b, uint8_t cls)
+{
+    while (end - p >= 15)
+    {
+        uint64_t low = stop_bytes(load_word(p), a, b);
+        uint64_t high = stop_bytes(load_word(p + 8), a, b);
+        if ((low | high) != 0)
+        {
+            return p + (low != 0 ? first_flagged(low) : 8 + first_flagged(high));
+        }
+        p += 16;
+    }
+    while (word_fits(p, end))
+    {
+        uint64_t stops = stop_bytes(load_word(p), a, b);
+        if (stops != 0)
+        {
+            return p + first_flagged(stops);
+        }
+        p += 8;
+    }
+    while (!has(*p, cls))
+    {
+        ++p;
+    }
+    return p;
+}
+
+// Names up to this long are compared with three words and a mask instead of a loop.
+constexpr size_t SHORT_NAME = 24;
+
+// The masks of the first `length` bytes of three words, for every length up to SHORT_NAME.
+struct name_masks
+{
+    uint64_t of[SHORT_NAME + 1][3];
+
+    constexpr name_masks() : of{}
+    {
+        for (size_t length = 0; length <= SHORT_NAME; ++length)
+        {
+            for (size_t word = 0; word < 3; ++word)
+            {
+                size_t bytes = length > 8 * word ? std::min<size_t>(length - 8 * word, 8) : 0;
+                of[length][word] = bytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+            }
+        }
+    }
+};
+
+constexpr name_masks Name_masks;
+
 // --- module state and messages --------------------------------------------------------------------
 
 // The open elements, outermost first; entry 0 is the document root once one was opened.
@@ -88,6 +198,7 @@ int Parse_line = 1;
 // text of that element is linked, so appending stays constant-time however often the text is
 // interrupted; the chain is the one the element's `text` would hold.
 xml_element* Text_head[XML_PARSE_STACK_DEPTH];
+size_t Name_length[XML_PARSE_STACK_DEPTH];
 xml_element* Text_tail[XML_PARSE_STACK_DEPTH];
 
 // Set when an element closed with two or more pieces, which the final step must join.
@@ -99,17 +210,6 @@ constexpr size_t QUOTE_CHARS = 255;
 const char* shown(const char* source_name)
 {
     return source_name != nullptr ? source_name : "(null)";
-}
-
-bool fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-bool fail(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    str_vformat(Xml_error_text, sizeof(Xml_error_text), format, args);
-    va_end(args);
-    return false;
 }
 
 // Copies [from, to) into quote (at most QUOTE_CHARS). `patched`, when inside the range, is a
@@ -127,48 +227,227 @@ const char* quote_of(char (&quote)[QUOTE_CHARS + 1], const char* from, const cha
     return quote;
 }
 
-struct parse_input
+// --- node memory ----------------------------------------------------------------------------------
+
+// Unused reserved nodes: [next, limit). An empty span with a null `next` means "take nodes singly".
+struct node_span
 {
-    char* begin;
-    char* end;
-    y_allocator* pool;
+    xml_element* next;
+    xml_element* limit;
 };
 
-bool fail_terminator(const parse_input& in, const char* at)
+// Hands out the parse's nodes. Taken one by one from a linear pool, consecutive nodes of one
+// size and alignment lie back to back, so they are reserved here as one growing block instead:
+// the first node with private_alloc, the rest by growing that block in place with
+// private_extend. settle() gives the unused tail back and takes the last node with private_alloc
+// again, which leaves the pool exactly as single allocations would have left it (cursor, last
+// block, high-water mark). Pools that trace or allow a single allocation, and allocators that
+// are not linear pools, get every node singly, as does the last node that does not fit, so that
+// exhaustion is reported by the pool exactly as for single allocations.
+class node_reserve
 {
-    return fail("Terminator byte inside the text at offset %zu", static_cast<size_t>(at - in.begin));
+public:
+    explicit node_reserve(y_allocator* pool)
+        : pool_(pool), batched_(pool != nullptr && (pool->flags & (TRACE_ALLOCS | SINGLE_ALLOC)) == 0 &&
+                                pool->private_is_mempool())
+    {
+    }
+
+    y_allocator* pool() const { return pool_; }
+
+    // More nodes once `used` is used up, or an empty span when they are to be taken singly.
+    [[gnu::noinline]] node_span refill(node_span used)
+    {
+        if (batched_ && grow(count_in(used)))
+        {
+            return node_span{block_ + count_in(used), block_ + capacity_};
+        }
+        settle(used);
+        batched_ = false;
+        return node_span{nullptr, nullptr};
+    }
+
+    void settle(node_span used)
+    {
+        size_t count = count_in(used);
+        if (block_ != nullptr && count > 0)
+        {
+            pool_->private_extend(block_, (count - 1) * NODE, alignof(xml_element), nullptr, 0);
+            pool_->private_alloc(NODE, alignof(xml_element), nullptr, 0);
+        }
+        block_ = nullptr;
+        capacity_ = 0;
+    }
+
+private:
+    static constexpr size_t NODE = sizeof(xml_element);
+
+    size_t count_in(node_span used) const
+    {
+        return block_ != nullptr && used.next != nullptr ? static_cast<size_t>(used.next - block_) : 0;
+    }
+
+    bool grow(size_t count)
+    {
+        if (block_ == nullptr)
+        {
+            // Without room for one node the single allocation reports the exhaustion.
+            if (!pool_->private_can_alloc(NODE, alignof(xml_element)))
+            {
+                return false;
+            }
+            block_ = static_cast<xml_element*>(pool_->private_alloc(NODE, alignof(xml_element), nullptr, 0));
+            capacity_ = 1;
+        }
+        size_t room = capacity_ + pool_->private_get_space_free() / NODE;
+        size_t wanted = std::min(room, std::clamp<size_t>(capacity_ * 2, 256, 1 << 16));
+        if (wanted <= count ||
+            pool_->private_extend(block_, wanted * NODE, alignof(xml_element), nullptr, 0) == nullptr)
+        {
+            return false;
+        }
+        capacity_ = wanted;
+        return true;
+    }
+
+    y_allocator* pool_;
+    bool batched_;
+    xml_element* block_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// --- failures and their line ----------------------------------------------------------------------
+//
+// The line of a failure counts the line feeds outside tags: in text, between tags, in comments
+// and processing instructions. Rather than counting them while scanning, a failing step says
+// where it stood, the line feeds before that point are counted then, and those skipped inside
+// tags (counted as they are skipped, which is rare) are taken off again. Line feeds that a
+// terminator overwrote are remembered, since the count cannot see them any more.
+
+const char* Fail_at = nullptr;
+int Tag_line_feeds = 0;
+int Lost_line_feeds = 0;
+
+bool fail_at(const char* at, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+bool fail_at(const char* at, const char* format, ...)
+{
+    Fail_at = at;
+    va_list args;
+    va_start(args, format);
+    str_vformat(Xml_error_text, sizeof(Xml_error_text), format, args);
+    va_end(args);
+    return false;
 }
 
-// --- text runs ------------------------------------------------------------------------------------
+// What a scan step answers: the position behind what it read, or null when it failed.
+using step = char*;
 
-inline char* skip_white_counting_lines(char* p)
+step fail_terminator(const char* begin, const char* at)
 {
+    fail_at(at, "Terminator byte inside the text at offset %zu", static_cast<size_t>(at - begin));
+    return nullptr;
+}
+
+step fail_step(const char* at, const char* message)
+{
+    fail_at(at, "%s", message);
+    return nullptr;
+}
+
+int line_of_failure(const char* begin)
+{
+    int seen = static_cast<int>(std::count(begin, Fail_at, '\n'));
+    return 1 + seen + Lost_line_feeds - Tag_line_feeds;
+}
+
+// --- the scan's state -----------------------------------------------------------------------------
+
+// Kept in local variables of the scan (and passed to the inline steps by reference) so that the
+// terminators written into the text, which may alias anything in memory, do not force them to
+// be reloaded.
+struct scan_state
+{
+    char* const begin;
+    char* const end;
+    int depth;
+    node_span nodes;
+};
+
+// A new node with the name and no text, appended to the parent when there is one; null with
+// the pool-exhaustion message otherwise.
+XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name, xml_element* parent)
+{
+    if (s.nodes.next == s.nodes.limit)
+    {
+        s.nodes = reserve.refill(s.nodes);
+        if (s.nodes.next == nullptr)
+        {
+            return xml_new_node(name, nullptr, parent, reserve.pool());
+        }
+    }
+    xml_element* element = s.nodes.next++;
+    *element = xml_element{name, nullptr, nullptr, nullptr};
+    if (parent != nullptr)
+    {
+        xml_append_child(parent, element);
+    }
+    return element;
+}
+
+// --- white space ----------------------------------------------------------------------------------
+
+XML_HOT char* skip_white(char* p, const char* end)
+{
+    while (word_fits(p, end))
+    {
+        uint64_t word = load_word(p);
+        uint64_t other = (~bytes_below(word, 33) & BYTES_HIGH) | zero_bytes(word);
+        if (other != 0)
+        {
+            return p + first_flagged(other);
+        }
+        p += 8;
+    }
     while (has(*p, CC_WHITE))
     {
-        Parse_line += *p == '\n';
         ++p;
     }
     return p;
 }
 
+// White space inside a tag, whose line feeds are not lines.
+XML_HOT char* skip_tag_white(char* p)
+{
+    while (has(*p, CC_WHITE))
+    {
+        Tag_line_feeds += *p == '\n';
+        ++p;
+    }
+    return p;
+}
+
+// --- text runs ------------------------------------------------------------------------------------
+
 // At a byte that is neither white space nor '<'. Takes a piece for the run and scans its words
 // up to the next '<' or the end; the run's trailing white space is left outside the piece.
-bool parse_text_run(const parse_input& in, char*& p)
+XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p)
 {
     if (*p == '\0')
     {
-        return fail_terminator(in, p);
+        return fail_terminator(s.begin, p);
     }
-    if (Parse_depth == 0)
+    if (s.depth == 0)
     {
-        return fail("Text outside of a tag!");
+        return fail_step(p, "Text outside of a tag!");
     }
-    xml_element* piece = xml_new_node(p, nullptr, nullptr, in.pool);
+    xml_element* piece = take_node(s, reserve, p, nullptr);
     if (piece == nullptr)
     {
-        return false; // xml_new_node has set the message
+        Fail_at = p;
+        return nullptr; // node creation has set the message
     }
-    int open = Parse_depth - 1;
+    int open = s.depth - 1;
     if (Text_tail[open] != nullptr)
     {
         Text_tail[open]->next = piece;
@@ -182,71 +461,57 @@ bool parse_text_run(const parse_input& in, char*& p)
     char* word_end = p;
     for (;;)
     {
-        while (!has(*p, CC_TEXT_STOP))
-        {
-            ++p;
-        }
+        p = find_stop(p, s.end, '<', '<', CC_TEXT_STOP);
         word_end = p;
-        p = skip_white_counting_lines(p);
+        if (!has(*p, CC_WHITE))
+        {
+            break;
+        }
+        p = skip_white(p, s.end);
         if (*p == '<' || *p == '\0')
         {
             break;
         }
     }
-    if (*p == '\0' && p < in.end)
+    if (*p == '\0' && p < s.end)
     {
-        return fail_terminator(in, p);
+        return fail_terminator(s.begin, p);
     }
     // A run that stops right at '<' is terminated by the tag, which overwrites the '<'.
     if (word_end < p)
     {
+        Lost_line_feeds += *word_end == '\n';
         *word_end = '\0';
     }
-    return true;
+    return p;
 }
 
 // --- comments and processing instructions ---------------------------------------------------------
 
-// Steps behind the closing "-->" or "?>" (given as its first byte and the rest). The line stays
-// where the construct began when the text ends first.
-bool skip_to(const parse_input& in, char*& p, char first, const char* rest, const char* unterminated)
+// Steps behind the closing "-->" or "?>" (given as its first byte and the rest). A construct
+// that the text ends in fails on the line where it began (`start`).
+step skip_to(const scan_state& s, char* p, const char* start, char first, const char* rest,
+             const char* unterminated)
 {
-    int start_line = Parse_line;
     size_t rest_length = std::strlen(rest);
     for (;; ++p)
     {
         char c = *p;
         if (c == first && std::strncmp(p + 1, rest, rest_length) == 0)
         {
-            p += 1 + rest_length;
-            return true;
+            return p + 1 + rest_length;
         }
         if (c == '\0')
         {
-            if (p < in.end)
-            {
-                return fail_terminator(in, p);
-            }
-            Parse_line = start_line;
-            return fail("%s", unterminated);
+            return p < s.end ? fail_terminator(s.begin, p) : fail_step(start, unterminated);
         }
-        Parse_line += c == '\n';
     }
 }
 
 // --- open tags ------------------------------------------------------------------------------------
 
-inline char* skip_white(char* p)
-{
-    while (has(*p, CC_WHITE))
-    {
-        ++p;
-    }
-    return p;
-}
-
 // Answers the byte behind "/>" or ">" at q, with `empty` telling which; null for neither.
-inline char* tag_end(char* q, bool& empty)
+XML_HOT char* tag_end(char* q, bool& empty)
 {
     if (q[0] == '>')
     {
@@ -261,46 +526,27 @@ inline char* tag_end(char* q, bool& empty)
     return nullptr;
 }
 
-bool fail_open_tag(const parse_input& in, const char* name, const char* at)
+step fail_open_tag(const scan_state& s, const char* name, const char* at)
 {
-    if (*at == '\0' && at < in.end)
+    if (*at == '\0' && at < s.end)
     {
-        return fail_terminator(in, at);
+        return fail_terminator(s.begin, at);
     }
     char quote[QUOTE_CHARS + 1];
-    return fail("Syntax error in open tag '%s'", quote_of(quote, name, at));
+    fail_at(at, "Syntax error in open tag '%s'", quote_of(quote, name, at));
+    return nullptr;
 }
 
-// p is just behind the '<'.
-bool parse_open_tag(const parse_input& in, char*& p)
+struct tag_tail
 {
-    char* name = skip_white(p);
-    if (Parse_depth == XML_PARSE_STACK_DEPTH)
-    {
-        return fail("Parse stack overflow in XML module!");
-    }
-    xml_element* parent = Parse_depth > 0 ? Parse_stack[Parse_depth - 1] : nullptr;
-    xml_element* element = xml_new_node(name, nullptr, parent, in.pool);
-    if (element == nullptr)
-    {
-        return false; // xml_new_node has set the message
-    }
-    Text_head[Parse_depth] = nullptr;
-    Text_tail[Parse_depth] = nullptr;
-    Parse_stack[Parse_depth++] = element;
+    char* behind; // null on failure
+    bool empty;
+};
 
-    char* name_end = name;
-    while (!has(*name_end, CC_NAME_END))
-    {
-        ++name_end;
-    }
-    if (*name_end == '>')
-    {
-        *name_end = '\0';
-        p = name_end + 1;
-        return true;
-    }
-    char* q = skip_white(name_end);
+// The rest of an open tag whose name does not end in '>': white space, attributes, "/>" or ">".
+tag_tail open_tag_tail(const scan_state& s, char* name, char* name_end)
+{
+    char* q = skip_tag_white(name_end);
     bool empty = false;
     char* behind = tag_end(q, empty);
     if (behind == nullptr)
@@ -313,23 +559,54 @@ bool parse_open_tag(const parse_input& in, char*& p)
         behind = tag_end(q, empty);
         if (behind == nullptr)
         {
-            return fail_open_tag(in, name, q);
+            return tag_tail{fail_open_tag(s, name, q), false};
         }
     }
+    Lost_line_feeds += *name_end == '\n';
     *name_end = '\0';
-    if (empty)
+    return tag_tail{behind, empty};
+}
+
+// p is just behind the '<'.
+XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
+{
+    char* name = skip_tag_white(p);
+    if (s.depth == XML_PARSE_STACK_DEPTH)
     {
-        --Parse_depth;
+        return fail_step(name, "Parse stack overflow in XML module!");
     }
-    p = behind;
-    return true;
+    xml_element* parent = s.depth > 0 ? Parse_stack[s.depth - 1] : nullptr;
+    xml_element* element = take_node(s, reserve, name, parent);
+    if (element == nullptr)
+    {
+        Fail_at = name;
+        return nullptr; // node creation has set the message
+    }
+    int level = s.depth++;
+    Parse_stack[level] = element;
+    Text_head[level] = nullptr;
+    Text_tail[level] = nullptr;
+
+    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END);
+    Name_length[level] = static_cast<size_t>(name_end - name);
+    if (*name_end == '>')
+    {
+        *name_end = '\0';
+        return name_end + 1;
+    }
+    tag_tail tail = open_tag_tail(s, name, name_end);
+    if (tail.empty)
+    {
+        --s.depth;
+    }
+    return tail.behind;
 }
 
 // --- close tags -----------------------------------------------------------------------------------
 
 // The element's pieces are complete when it closes: one piece is its text, several are joined
 // at the end of the parse.
-void settle_text(xml_element* element, int level)
+XML_HOT void settle_text(xml_element* element, int level)
 {
     xml_element* head = Text_head[level];
     if (head == nullptr)
@@ -345,96 +622,187 @@ void settle_text(xml_element* element, int level)
     Have_split_texts = true;
 }
 
-// p is just behind the "</".
-bool parse_close_tag(const parse_input& in, char*& p)
+// True when the close name at `close` repeats `open` (terminated, `length` bytes, earlier in the
+// same text, so its words can be read wherever the close tag's can) byte for byte and ends
+// there; `close` then stands on the byte that ends it. Short names are compared without a
+// loop.
+XML_HOT bool same_name(char*& close, const char* open, size_t length, const char* end)
 {
-    char* name = skip_white(p);
-    if (Parse_depth == 0)
+    if (length <= SHORT_NAME && end - close >= static_cast<ptrdiff_t>(SHORT_NAME))
     {
-        return fail("Parse stack underflow in XML module!");
+        const uint64_t* mask = Name_masks.of[length];
+        uint64_t differ = ((load_word(close) ^ load_word(open)) & mask[0]) |
+                          ((load_word(close + 8) ^ load_word(open + 8)) & mask[1]) |
+                          ((load_word(close + 16) ^ load_word(open + 16)) & mask[2]);
+        if (differ != 0 || !has(close[length], CC_CLOSE_END))
+        {
+            return false;
+        }
+        close += length;
+        return true;
     }
-    xml_element* open = Parse_stack[--Parse_depth];
-
-    char* name_end = name;
-    while (!has(*name_end, CC_CLOSE_END))
+    char* c = close;
+    while (*c == *open && *open != '\0')
     {
-        ++name_end;
+        ++c;
+        ++open;
+    }
+    if (*open != '\0' || !has(*c, CC_CLOSE_END))
+    {
+        return false;
+    }
+    close = c;
+    return true;
+}
+
+// A close tag whose name is not followed by '>' right away.
+step close_tag_tail(const scan_state& s, char* name, char* name_end, char ended_by)
+{
+    char* q = name_end;
+    if (ended_by == '\n')
+    {
+        ++Tag_line_feeds; // and lost under the terminator
+        ++Lost_line_feeds;
+    }
+    if (ended_by != '\0')
+    {
+        q = skip_tag_white(name_end + 1);
+    }
+    if (*q == '>')
+    {
+        return q + 1;
+    }
+    if (*q == '\0' && q < s.end)
+    {
+        return fail_terminator(s.begin, q);
+    }
+    char quote[QUOTE_CHARS + 1];
+    fail_at(q, "Syntax error in close tag '%s'", quote_of(quote, name, q, name_end, ended_by));
+    return nullptr;
+}
+
+step fail_close_name(const char* at, const char* name, const char* open_name)
+{
+    fail_at(at, "Malformed XML close tag ('%s') (doesn't match \"%s\")!", name, open_name);
+    return nullptr;
+}
+
+// p is just behind the "</".
+XML_HOT step close_tag(scan_state& s, char* p)
+{
+    char* name = skip_tag_white(p);
+    if (s.depth == 0)
+    {
+        return fail_step(name, "Parse stack underflow in XML module!");
+    }
+    int level = --s.depth;
+    xml_element* open = Parse_stack[level];
+
+    // Close tags almost always repeat the open name byte for byte: compare while scanning, and
+    // fall back to the case-blind comparison only when they differ.
+    char* name_end = name;
+    bool same = same_name(name_end, open->name, Name_length[level], s.end);
+    if (!same)
+    {
+        name_end = find_stop(name, s.end, '>', '>', CC_CLOSE_END);
     }
     char ended_by = *name_end;
     *name_end = '\0';
-    if (ended_by == '>')
+    p = ended_by == '>' ? name_end + 1 : close_tag_tail(s, name, name_end, ended_by);
+    if (p == nullptr)
     {
-        p = name_end + 1;
+        return nullptr;
     }
-    else
+    if (!same && !xml_names_match(name, open->name))
     {
-        char* q = ended_by != '\0' ? skip_white(name_end + 1) : name_end;
-        if (*q != '>')
-        {
-            if (*q == '\0' && q < in.end)
-            {
-                return fail_terminator(in, q);
-            }
-            char quote[QUOTE_CHARS + 1];
-            return fail("Syntax error in close tag '%s'", quote_of(quote, name, q, name_end, ended_by));
-        }
-        p = q + 1;
+        return fail_close_name(p, name, open->name);
     }
-    if (!xml_names_match(name, open->name))
-    {
-        return fail("Malformed XML close tag ('%s') (doesn't match \"%s\")!", name, open->name);
-    }
-    settle_text(open, Parse_depth);
-    return true;
+    settle_text(open, level);
+    return p;
 }
 
 // --- the main loop --------------------------------------------------------------------------------
 
-bool parse_markup(const parse_input& in, char*& p)
+// At a '<' that does not start a close tag: a comment, a processing instruction or an open tag.
+XML_HOT step open_markup(scan_state& s, node_reserve& reserve, char* p)
 {
+    char* start = p;
     *p = '\0';
     char* q = p + 1;
     if (q[0] == '!' && q[1] == '-' && q[2] == '-')
     {
-        p = q + 3;
-        return skip_to(in, p, '-', "->", "Unterminated comment");
+        return skip_to(s, q + 3, start, '-', "->", "Unterminated comment");
     }
     if (q[0] == '?')
     {
-        p = q + 1;
-        return skip_to(in, p, '?', ">", "Unterminated meta");
+        return skip_to(s, q + 1, start, '?', ">", "Unterminated meta");
     }
-    if (q[0] == '/')
-    {
-        p = q + 1;
-        return parse_close_tag(in, p);
-    }
-    p = q;
-    return parse_open_tag(in, p);
+    return open_tag(s, reserve, q);
 }
 
-bool parse_document(const parse_input& in)
+// At a '<' followed by '/'.
+XML_HOT step close_markup(scan_state& s, char* p)
 {
-    char* p = in.begin;
-    while (p < in.end)
+    *p = '\0';
+    return close_tag(s, p + 2);
+}
+
+// Every scan stops at the terminator behind the text, so reaching it ends the loop. Answers
+// whether the whole text was read; the depth reached and the unused nodes stay in `state`.
+//
+// The loop is laid out by what usually comes next, so that each decision is made at its own
+// place and the processor can learn it there: a value after an open tag, a close tag after a
+// value, white space and then a tag after a close tag.
+bool scan_document(scan_state& state, node_reserve& reserve)
+{
+    scan_state s = state;
+    char* p = skip_white(s.begin, s.end);
+    bool done = false;
+    while (p != nullptr)
     {
-        if (has(*p, CC_WHITE))
+        if (*p != '<')
         {
-            p = skip_white_counting_lines(p);
-        }
-        else if (*p == '<')
-        {
-            if (!parse_markup(in, p))
+            if (p >= s.end)
             {
-                return false;
+                done = true;
+                break;
             }
+            p = text_run(s, reserve, p);
+            if (p == nullptr || *p != '<')
+            {
+                continue;
+            }
+            // A value is followed by a tag, most often its own close tag.
+            p = p[1] == '/' ? close_markup(s, p) : open_markup(s, reserve, p);
+            if (p != nullptr)
+            {
+                p = skip_white(p, s.end);
+            }
+            continue;
         }
-        else if (!parse_text_run(in, p))
+        if (p[1] == '/')
         {
-            return false;
+            p = close_markup(s, p);
+            if (p != nullptr)
+            {
+                p = skip_white(p, s.end);
+            }
+            continue;
+        }
+        p = open_markup(s, reserve, p);
+        if (p != nullptr && !has(*p, CC_TEXT_STOP))
+        {
+            // The value right behind an open tag.
+            p = text_run(s, reserve, p);
+        }
+        else if (p != nullptr)
+        {
+            p = skip_white(p, s.end);
         }
     }
-    return true;
+    state.depth = s.depth;
+    state.nodes = s.nodes;
+    return done;
 }
 
 // --- joining text pieces --------------------------------------------------------------------------
@@ -445,7 +813,7 @@ bool join_pieces(xml_element* element, y_allocator* pool)
     auto* text = static_cast<char*>(pool->private_alloc(1, 4, nullptr, 0));
     if (text == nullptr)
     {
-        return fail("Error extending mempool memory in %s", pool->get_name());
+        return fail_at(nullptr, "Error extending mempool memory in %s", pool->get_name());
     }
     size_t length = 0;
     for (xml_element* piece = static_cast<xml_element*>(static_cast<void*>(element->text)); piece != nullptr;
@@ -454,7 +822,7 @@ bool join_pieces(xml_element* element, y_allocator* pool)
         size_t piece_length = std::strlen(piece->name);
         if (pool->private_extend(text, length + piece_length + 1, 1, nullptr, 0) == nullptr)
         {
-            return fail("Error extending mempool memory in %s", pool->get_name());
+            return fail_at(nullptr, "Error extending mempool memory in %s", pool->get_name());
         }
         std::memcpy(text + length, piece->name, piece_length);
         length += piece_length;
@@ -466,16 +834,16 @@ bool join_pieces(xml_element* element, y_allocator* pool)
 
 // Depth first over the element, its descendants and its following siblings. A text that points
 // into the document is settled already; any other is a chain of pieces.
-bool join_texts(const parse_input& in, xml_element* element)
+bool join_texts(const char* begin, const char* end, y_allocator* pool, xml_element* element)
 {
     for (; element != nullptr; element = element->next)
     {
         char* text = element->text;
-        if (text != nullptr && (text < in.begin || text > in.end) && !join_pieces(element, in.pool))
+        if (text != nullptr && (text < begin || text > end) && !join_pieces(element, pool))
         {
             return false;
         }
-        if (!join_texts(in, element->first_child))
+        if (!join_texts(begin, end, pool, element->first_child))
         {
             return false;
         }
@@ -503,12 +871,19 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     }
     xml_reset_parser();
     Parse_line = 1;
+    Tag_line_feeds = 0;
+    Lost_line_feeds = 0;
     Have_split_texts = false;
 
-    parse_input in{text, text + length, Xml_node_pool};
+    node_reserve nodes(Xml_node_pool);
+    scan_state state{text, text + length, 0, node_span{nullptr, nullptr}};
     xml_element* root = nullptr;
-    if (!parse_document(in))
+    bool scanned = scan_document(state, nodes);
+    Parse_depth = state.depth;
+    nodes.settle(state.nodes);
+    if (!scanned)
     {
+        Parse_line = line_of_failure(text);
         char reason[XML_ERROR_TEXT_SIZE];
         str_copy(reason, Xml_error_text, sizeof(reason));
         if (source_name != nullptr)
@@ -523,13 +898,13 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     }
     else if (Parse_stack[0] == nullptr)
     {
-        fail("No data in XML file!");
+        fail_at(nullptr, "No data in XML file!");
     }
     else if (Parse_depth > 0)
     {
-        fail("Unclosed tag in XML file! (%s)", shown(source_name));
+        fail_at(nullptr, "Unclosed tag in XML file! (%s)", shown(source_name));
     }
-    else if (!Have_split_texts || join_texts(in, Parse_stack[0]))
+    else if (!Have_split_texts || join_texts(text, text + length, Xml_node_pool, Parse_stack[0]))
     {
         root = Parse_stack[0];
     }

@@ -11,22 +11,11 @@
 
 char Xml_error_text[XML_ERROR_TEXT_SIZE];
 y_allocator* Xml_node_pool = nullptr;
+xml_child_cache_entry Xml_child_cache[XML_CHILD_CACHE_SIZE];
+int Xml_child_cache_count = 0;
 
 namespace
 {
-
-// (parent, last child) pairs. The parser appends depth first, so this behaves like a stack of
-// the open parents: going back to an outer parent drops the entries of the inner ones.
-constexpr int XML_CHILD_CACHE_SIZE = 16;
-
-struct xml_child_cache_entry
-{
-    xml_element* parent;
-    xml_element* last_child;
-};
-
-xml_child_cache_entry Xml_child_cache[XML_CHILD_CACHE_SIZE];
-int Xml_child_cache_count = 0;
 
 inline unsigned char fold(unsigned char c)
 {
@@ -45,26 +34,6 @@ const xml_element* first_named(const xml_element* element, const char* name)
     return nullptr;
 }
 
-xml_child_cache_entry* cache_entry_for(xml_element* parent)
-{
-    for (int k = Xml_child_cache_count - 1; k >= 0; --k)
-    {
-        if (Xml_child_cache[k].parent == parent)
-        {
-            Xml_child_cache_count = k + 1;
-            return &Xml_child_cache[k];
-        }
-    }
-    if (Xml_child_cache_count == XML_CHILD_CACHE_SIZE)
-    {
-        Xml_child_cache_count = 0;
-    }
-    xml_child_cache_entry* entry = &Xml_child_cache[Xml_child_cache_count++];
-    entry->parent = parent;
-    entry->last_child = nullptr;
-    return entry;
-}
-
 } // namespace
 
 bool xml_names_match(const char* a, const char* b)
@@ -81,11 +50,6 @@ bool xml_names_match(const char* a, const char* b)
         ++y;
     }
     return false;
-}
-
-void xml_empty_child_cache()
-{
-    Xml_child_cache_count = 0;
 }
 
 // --- building -----------------------------------------------------------------------------------
@@ -121,25 +85,7 @@ bool xml_add_child(xml_element* parent, xml_element* child)
     {
         return false;
     }
-    xml_child_cache_entry* entry = cache_entry_for(parent);
-    if (entry->last_child != nullptr)
-    {
-        entry->last_child->next = child;
-    }
-    else if (parent->first_child == nullptr)
-    {
-        parent->first_child = child;
-    }
-    else
-    {
-        xml_element* last = parent->first_child;
-        while (last->next != nullptr)
-        {
-            last = last->next;
-        }
-        last->next = child;
-    }
-    entry->last_child = child;
+    xml_append_child(parent, child);
     return true;
 }
 
