@@ -18,6 +18,10 @@ namespace
 // allocates.
 alignas(16) unsigned char Object_block[PC_MAX_FILES * sizeof(pc_file)];
 mempool Object_pool(Object_block, sizeof(Object_block), "object pool", 16, 0);
+pc_file* Records = nullptr;
+// Records from here on were never handed out; each is set up when first taken, so a run that
+// opens a few files touches the memory of those few only.
+uint32_t Never_used = 0;
 pc_file* Free_files = nullptr;
 bool Table_built = false;
 bool Sector_size_known = false;
@@ -43,6 +47,10 @@ pc_file* take_record()
     {
         Free_files = file->next_free;
         file->next_free = nullptr;
+    }
+    else if (Records != nullptr && Never_used < PC_MAX_FILES)
+    {
+        file = new (&Records[Never_used++]) pc_file{-1, 0, 0, 0, nullptr, {-1, -1, 512, 512}, {}, 0};
     }
     return file;
 }
@@ -77,13 +85,9 @@ bool pc_init()
     cs_scope guard(Table_lock);
     if (!Table_built)
     {
-        void* block = Object_pool.private_alloc(sizeof(Object_block), alignof(pc_file), nullptr, 0);
-        pc_file* records = static_cast<pc_file*>(block);
-        for (uint32_t i = PC_MAX_FILES; i-- > 0;)
-        {
-            pc_file* file = new (&records[i]) pc_file{-1, 0, 0, 0, Free_files, {-1, -1, 512, 512}, {}, 0};
-            Free_files = file;
-        }
+        Records = static_cast<pc_file*>(
+            Object_pool.private_alloc(sizeof(Object_block), alignof(pc_file), nullptr, 0));
+        Never_used = 0;
         Table_built = true;
     }
     return true;

@@ -68,19 +68,25 @@ uint32_t swapped(uint32_t value)
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }
 
-// The name index comes from a heap manager of its own.
-dynamic_mempool Ydir_mempool("Ydir mempool (tools)");
+// The name index comes from a heap manager of its own, built on first use: making its heap (and
+// reading the memory status, as the first manager does) is work a run without a ydir file never
+// needs.
+dynamic_mempool& ydir_mempool()
+{
+    static dynamic_mempool pool("Ydir mempool (tools)");
+    return pool;
+}
 
 uint32_t* allocate_index(uint32_t heads)
 {
-    return static_cast<uint32_t*>(Ydir_mempool.private_alloc(size_t{heads} * 4, 4, nullptr, 0));
+    return static_cast<uint32_t*>(ydir_mempool().private_alloc(size_t{heads} * 4, 4, nullptr, 0));
 }
 
 void free_index()
 {
     if (Ydir_index != nullptr)
     {
-        Ydir_mempool.private_free(Ydir_index, nullptr, 0);
+        ydir_mempool().private_free(Ydir_index, nullptr, 0);
         Ydir_index = nullptr;
     }
 }
