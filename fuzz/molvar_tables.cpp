@@ -31,7 +31,10 @@ std::string write_table(const char* suffix, const uint8_t* data, size_t size)
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file != nullptr)
     {
-        std::fwrite(data, 1, size, file);
+        if (size > 0)
+        {
+            std::fwrite(data, 1, size, file);
+        }
         std::fclose(file);
     }
     return path;
