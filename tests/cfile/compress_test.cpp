@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -181,4 +183,35 @@ TEST(DecompressorPool, LendsThreeOfEachKindAndRefusesTheFourth)
     {
         cf_release_decompressor(stream);
     }
+}
+
+TEST(DecompressorPool, ThreeThreadsDecompressAtOnceWithoutARefusal)
+{
+    const std::vector<uint8_t> raw = sample(200000);
+    const std::vector<uint8_t> packed[2] = {zlib_pack(raw), lzx_pack(raw)};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < 20; ++round)
+                {
+                    uint32_t kind = (t + round) % 2 == 0 ? CF_DECOMPRESS_ZLIB : CF_DECOMPRESS_LZX;
+                    std::vector<std::vector<uint8_t>> buffers = {std::vector<uint8_t>(raw.size())};
+                    if (read_chain(packed[kind == CF_DECOMPRESS_LZX], buffers, {true}, kind) !=
+                            static_cast<int32_t>(raw.size()) ||
+                        buffers[0] != raw)
+                    {
+                        ++failures;
+                    }
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
 }

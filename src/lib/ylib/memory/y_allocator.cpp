@@ -46,11 +46,13 @@ void allocator_list_add(y_allocator* allocator)
 
 void allocator_list_remove(y_allocator* allocator)
 {
+    // The links are read under the lock too: a neighbour joining or leaving on another thread
+    // writes them.
+    cs_scope guard(allocator_list_lock());
     if (allocator->next == nullptr && allocator->prev == nullptr)
     {
         return;
     }
-    cs_scope guard(allocator_list_lock());
     if (allocator == Allocator_list)
     {
         Allocator_list = allocator->next == allocator ? nullptr : allocator->next;
