@@ -227,7 +227,7 @@ void BM_crunch_tables(benchmark::State& state)
 }
 BENCHMARK(BM_crunch_tables)
     ->RangeMultiplier(2)
-    ->Range(16, 2048)
+    ->Range(16, 4096)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
 
