@@ -64,10 +64,10 @@ protected:
     void TearDown() override { packfile_shutdown(); }
 
     // Runs ypack; the names in the pack are those above, read from src/.
-    std::string make_pack(const char* out, bool compressed)
+    std::string make_pack(const char* out, bool compressed, bool big_endian = false)
     {
         std::string command = std::string(YLIB_TOOL_YPACK) + " create " + (compressed ? "-z " : "") +
-                              "-C src " + out +
+                              (big_endian ? "-b " : "") + "-C src " + out +
                               " packtest/tables/car.xtbl packtest/one.bin packtest/noise.bin";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return out;
@@ -216,4 +216,17 @@ TEST_F(PackfileRead, DamagedPacksAreRefusedOrReadShort)
     // A pack cut short loses its last entries' data: refused at mount.
     scratch_dir::write("short.pack", bytes.substr(0, bytes.size() - 4096));
     EXPECT_EQ(packfile_mount("short.pack", PACKFILE_TYPE_DISK), nullptr);
+}
+
+TEST_F(PackfileRead, APackForABigEndianPlatformMountsWhileThatPlatformIsTheTarget)
+{
+    std::string pack = make_pack("ps3.pack", true, true);
+    EXPECT_EQ(packfile_mount(pack.c_str(), PACKFILE_TYPE_DISK), nullptr) << "read as a pc pack";
+    cf_set_target_platform(2);
+    packfile* mounted = packfile_mount(pack.c_str(), PACKFILE_TYPE_DISK);
+    cf_set_target_platform(0);
+    ASSERT_NE(mounted, nullptr);
+    ASSERT_TRUE(cf_add_search_location(CF_KIND_PACKFILE, 0, true));
+    int32_t backend = -1;
+    EXPECT_TRUE(read_through_cfile("packtest/noise.bin", 0, 1u << 24, &backend) == files_[2].bytes);
 }

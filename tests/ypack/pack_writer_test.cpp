@@ -107,7 +107,7 @@ TEST_F(PackWriter, PlainAndCompressedPacksHoldEveryFileAtItsSector)
     {
         fs::path pack = dir_ / "out.pack";
         std::string error;
-        ASSERT_TRUE(pack_write(pack.c_str(), inputs(), compressed, &error)) << error;
+        ASSERT_TRUE(pack_write(pack.c_str(), inputs(), {compressed, false}, &error)) << error;
         std::vector<unsigned char> bytes = read_file(pack);
         EXPECT_EQ(bytes.size() % PACKFILE_SECTOR_SIZE, 0u);
         expect_pack_holds(bytes, files_, compressed);
@@ -119,11 +119,11 @@ TEST_F(PackWriter, RefusesRepeatedNamesAndMissingFiles)
     std::string error;
     std::vector<pack_input> twice = inputs();
     twice.push_back({"DATA\\CAR.XTBL", (dir_ / "data/car.xtbl").string()});
-    EXPECT_FALSE(pack_write((dir_ / "a.pack").c_str(), twice, false, &error));
+    EXPECT_FALSE(pack_write((dir_ / "a.pack").c_str(), twice, {}, &error));
     EXPECT_NE(error.find("named twice"), std::string::npos) << error;
 
     std::vector<pack_input> missing = {{"gone", (dir_ / "gone").string()}};
-    EXPECT_FALSE(pack_write((dir_ / "b.pack").c_str(), missing, false, &error));
+    EXPECT_FALSE(pack_write((dir_ / "b.pack").c_str(), missing, {}, &error));
     EXPECT_NE(error.find("gone: cannot be read"), std::string::npos) << error;
 }
 
@@ -131,7 +131,7 @@ TEST_F(PackWriter, DirectoryChecksRefuseDamagedPacks)
 {
     fs::path pack = dir_ / "out.pack";
     std::string error;
-    ASSERT_TRUE(pack_write(pack.c_str(), inputs(), false, &error)) << error;
+    ASSERT_TRUE(pack_write(pack.c_str(), inputs(), {}, &error)) << error;
     const std::vector<unsigned char> good = read_file(pack);
     auto put = [](std::vector<unsigned char> bytes, size_t offset, uint32_t value)
     {

@@ -1,7 +1,8 @@
 // ypack: makes packfiles and lists what they hold.
 //
-//   ypack create [-z] [-C dir] out.pack files...
+//   ypack create [-z] [-b] [-C dir] out.pack files...
 //       -z      store every entry compressed with zlib
+//       -b      big-endian numbers, for the big-endian platforms ("ps3", "xbox2")
 //       -C dir  read the files from dir; their names in the pack stay as given
 //   ypack list out.pack
 #include "pack_writer.h"
@@ -14,19 +15,23 @@
 namespace
 {
 
-const char Usage[] = "usage: ypack create [-z] [-C dir] out.pack files...\n"
+const char Usage[] = "usage: ypack create [-z] [-b] [-C dir] out.pack files...\n"
                      "       ypack list out.pack\n";
 
 int create(int argc, char** argv)
 {
-    bool compress = false;
+    pack_options options{false, false};
     std::string folder;
     int i = 2;
     for (; i < argc && argv[i][0] == '-'; ++i)
     {
         if (std::strcmp(argv[i], "-z") == 0)
         {
-            compress = true;
+            options.compress = true;
+        }
+        else if (std::strcmp(argv[i], "-b") == 0)
+        {
+            options.big_endian = true;
         }
         else if (std::strcmp(argv[i], "-C") == 0 && i + 1 < argc)
         {
@@ -51,7 +56,7 @@ int create(int argc, char** argv)
         inputs.push_back({argv[i], folder + argv[i]});
     }
     std::string error;
-    if (!pack_write(out, inputs, compress, &error))
+    if (!pack_write(out, inputs, options, &error))
     {
         std::fprintf(stderr, "ypack: %s\n", error.c_str());
         return 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <zlib.h>
@@ -95,11 +96,37 @@ bool write_padded(std::FILE* file, const void* bytes, size_t size)
            (pad == 0 || std::fwrite(zeros, 1, pad, file) == pad);
 }
 
+// Numbers go out in the pack's byte order; the host is little-endian.
+uint32_t ordered(uint32_t value, bool big_endian)
+{
+    return big_endian ? __builtin_bswap32(value) : value;
+}
+
+void put_header(unsigned char* at, packfile_header header, bool big_endian)
+{
+    for (uint32_t* field :
+         {&header.version, &header.flags, &header.entry_count, &header.names_size, &header.data_sector})
+    {
+        *field = ordered(*field, big_endian);
+    }
+    std::memcpy(at, &header, sizeof(header));
+}
+
+void put_entry(unsigned char* at, packfile_disk_entry entry, bool big_endian)
+{
+    for (uint32_t* field : {&entry.name_offset, &entry.size, &entry.compressed_size, &entry.sector})
+    {
+        *field = ordered(*field, big_endian);
+    }
+    std::memcpy(at, &entry, sizeof(entry));
+}
+
 } // namespace
 
-bool pack_write(const char* out_path, const std::vector<pack_input>& inputs, bool compress,
+bool pack_write(const char* out_path, const std::vector<pack_input>& inputs, const pack_options& options,
                 std::string* error)
 {
+    const bool compress = options.compress;
     std::vector<pending_entry> entries(inputs.size());
     std::string names;
     for (size_t i = 0; i < inputs.size(); ++i)
@@ -141,11 +168,11 @@ bool pack_write(const char* out_path, const std::vector<pack_input>& inputs, boo
     }
 
     std::vector<unsigned char> head(directory);
-    std::memcpy(head.data(), &header, sizeof(header));
+    put_header(head.data(), header, options.big_endian);
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        std::memcpy(head.data() + sizeof(header) + i * sizeof(packfile_disk_entry), &entries[i].entry,
-                    sizeof(packfile_disk_entry));
+        put_entry(head.data() + sizeof(header) + i * sizeof(packfile_disk_entry), entries[i].entry,
+                  options.big_endian);
     }
     std::memcpy(head.data() + directory - names.size(), names.data(), names.size());
 
@@ -172,17 +199,27 @@ bool pack_list(const char* path, std::FILE* out, std::string* error)
         return false;
     }
     packfile_header header;
-    const char* problem = packfile_check_header(bytes.data(), bytes.size(), bytes.size(), false, &header);
+    bool swap = false;
+    const char* problem = packfile_check_header(bytes.data(), bytes.size(), bytes.size(), swap, &header);
+    if (problem != nullptr)
+    {
+        swap = true; // perhaps a pack for a big-endian platform
+        if (packfile_check_header(bytes.data(), bytes.size(), bytes.size(), swap, &header) == nullptr)
+        {
+            problem = nullptr;
+        }
+    }
     if (problem == nullptr)
     {
-        std::fprintf(out, "%s, %u entries\n",
-                     (header.flags & PACKFILE_FLAG_COMPRESSED) ? "compressed" : "plain", header.entry_count);
+        std::fprintf(out, "%s%s, %u entries\n",
+                     (header.flags & PACKFILE_FLAG_COMPRESSED) ? "compressed" : "plain",
+                     swap ? ", big-endian" : "", header.entry_count);
     }
     for (uint32_t i = 0; problem == nullptr && i < header.entry_count; ++i)
     {
         packfile_disk_entry entry;
         const char* name = nullptr;
-        problem = packfile_check_entry(bytes.data(), header, i, bytes.size(), false, &entry, &name);
+        problem = packfile_check_entry(bytes.data(), header, i, bytes.size(), swap, &entry, &name);
         if (problem == nullptr)
         {
             std::fprintf(out, "%u %u %u %s\n", entry.size, packfile_stored_size(header, entry), entry.sector,
