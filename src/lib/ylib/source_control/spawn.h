@@ -70,9 +70,9 @@ struct pipe_pair
 pipe_pair create_output_pipe();
 pipe_pair create_input_pipe();
 
-// Starts the child with the given standard handles. creation_flags carries the window mode of
-// the original system (bit 3: a visible, detached console), which has no meaning here and is
-// ignored. working_folder null: the parent's current folder.
+// Starts the child with the given standard handles (INVALID_HANDLE: the null device).
+// creation_flags bit 3 asks for a console window of the child's own; children here have no
+// windows, so the flags are accepted and ignored. working_folder null: the parent's folder.
 //
 // | situation                                    | answers                                       |
 // |----------------------------------------------|-----------------------------------------------|
