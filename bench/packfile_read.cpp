@@ -1,6 +1,6 @@
-// Streaming a 64 MiB zlib-compressed packfile entry from disk (overlapped unbuffered reads,
-// each block's read overlapped with the previous block's decompression) against inflating the
-// same compressed bytes from memory in one call. The target: the disk read reaches at least
+// Streaming a 64 MiB zlib-compressed packfile entry from disk (overlapped unbuffered reads that
+// run ahead of the decompression) against inflating the same compressed bytes from memory in
+// one call. The target: the disk read reaches at least
 // 90% of the in-memory figure, the overlap hiding the disk.
 #include "cfile/cfile.h"
 #include "cfile/packfile.h"

@@ -19,6 +19,8 @@ namespace
 constexpr uint32_t COMPRESSED_READ_ROOM = 104857600;
 constexpr int NO_DECOMPRESSOR_LINE = 584; // kept stable for whoever matches reports by source
 constexpr uint32_t SKIP_CHUNK = 65536;
+// Blocks of a compressed stream loaded or being loaded at once.
+constexpr uint32_t PC_READ_AHEAD = 4;
 
 uint32_t round_up(uint32_t value, uint32_t unit)
 {
@@ -203,31 +205,59 @@ block_result decompress_block(ylib_compress& stream, const uint8_t* input, uint3
     }
 }
 
-// Loads block after block into the two buffers in turn: while one block is decompressed, the
-// read of the next one is under way.
-void stream_blocks(ylib_compress& stream, pc_file* file, uint32_t compressed_size, uint32_t position,
-                   uint8_t* const blocks[2], compressed_output& out)
+// One block buffer of the compressed stream and the read that fills it.
+struct block_slot
 {
-    uint32_t loaded = std::min(compressed_size, PC_ASYNC_BLOCK_SIZE);
-    transfer(file, blocks[0], round_up(loaded, Sector_size), position);
-    complete(file);
-    uint32_t offset = loaded;
-    int current = 0;
-    while (!failed(file))
+    uint8_t* bytes;
+    uint32_t size; // compressed bytes it holds (or will): 0 when past the end
+    platform::async_request request;
+};
+
+// Starts the read of the next block of the stream into the slot; false when it cannot start.
+bool start_block(pc_file* file, block_slot& slot, uint32_t compressed_size, uint32_t position,
+                 uint32_t* issued)
+{
+    slot.size = std::min(compressed_size - *issued, PC_ASYNC_BLOCK_SIZE);
+    if (slot.size == 0)
     {
-        uint32_t next = std::min(compressed_size - offset, PC_ASYNC_BLOCK_SIZE);
-        if (next != 0)
+        return true;
+    }
+    bool started = platform::async_read_start(&file->async, &slot.request, slot.bytes,
+                                              round_up(slot.size, Sector_size), position + *issued);
+    *issued += slot.size;
+    return started;
+}
+
+// Streams the compressed data through the slots in turn: while one block is decompressed, the
+// reads of the next ones are under way, so the decompression never waits for the disk unless
+// the disk falls behind by more than the slots ahead.
+void stream_blocks(ylib_compress& stream, pc_file* file, uint32_t compressed_size, uint32_t position,
+                   block_slot* slots, compressed_output& out)
+{
+    uint32_t issued = 0;
+    bool sound = true;
+    for (uint32_t i = 0; i < PC_READ_AHEAD && sound; ++i)
+    {
+        sound = start_block(file, slots[i], compressed_size, position, &issued);
+    }
+    for (uint32_t k = 0; sound && slots[k].size != 0; k = (k + 1) % PC_READ_AHEAD)
+    {
+        size_t moved = 0;
+        sound = platform::async_read_finish(&slots[k].request, &moved) && moved >= slots[k].size;
+        if (!sound || decompress_block(stream, slots[k].bytes, slots[k].size, out) == block_result::stop)
         {
-            transfer(file, blocks[1 - current], round_up(next, Sector_size), position + offset);
+            break;
         }
-        if (decompress_block(stream, blocks[current], loaded, out) == block_result::stop || next == 0)
-        {
-            return;
-        }
-        complete(file);
-        offset += next;
-        loaded = next;
-        current = 1 - current;
+        sound = start_block(file, slots[k], compressed_size, position, &issued);
+    }
+    for (uint32_t i = 0; i < PC_READ_AHEAD; ++i)
+    {
+        size_t moved = 0;
+        platform::async_read_finish(&slots[i].request, &moved);
+    }
+    if (!sound)
+    {
+        file->state |= PC_STATE_FAILED;
     }
 }
 
@@ -252,17 +282,24 @@ uint32_t pc_read_compressed(void* destination, uint32_t compressed_size, pc_file
         }
         return 0;
     }
-    // Two block buffers, used in turn, and scratch space for skipped output.
-    virtual_mempool pool(nullptr, "pc_read_compressed blocks", 2 * PC_ASYNC_BLOCK_SIZE + SKIP_CHUNK, 0, 16,
-                         false);
-    uint8_t* blocks[2] = {static_cast<uint8_t*>(pool.private_alloc(PC_ASYNC_BLOCK_SIZE, 4096)),
-                          static_cast<uint8_t*>(pool.private_alloc(PC_ASYNC_BLOCK_SIZE, 4096))};
+    // The block buffers, used in turn, and scratch space for skipped output.
+    virtual_mempool pool(nullptr, "pc_read_compressed blocks",
+                         PC_READ_AHEAD * PC_ASYNC_BLOCK_SIZE + SKIP_CHUNK, 0, 16, false);
+    block_slot slots[PC_READ_AHEAD];
+    bool ready = true;
+    for (block_slot& slot : slots)
+    {
+        slot.bytes = static_cast<uint8_t*>(pool.private_alloc(PC_ASYNC_BLOCK_SIZE, 4096));
+        slot.size = 0;
+        slot.request.pending = false;
+        ready = ready && slot.bytes != nullptr;
+    }
     compressed_output out{static_cast<uint8_t*>(destination), std::min(room, COMPRESSED_READ_ROOM), 0, skip,
                           skip != 0 ? static_cast<uint8_t*>(pool.private_alloc(SKIP_CHUNK, 16)) : nullptr};
-    if (blocks[0] != nullptr && blocks[1] != nullptr && (skip == 0 || out.scratch != nullptr) &&
-        stream->begin_decompress(0, 0))
+    if (ready && (skip == 0 || out.scratch != nullptr) && stream->begin_decompress(0, 0))
     {
-        stream_blocks(*stream, file, compressed_size, position, blocks, out);
+        complete(file); // the record's own transfer, if one is outstanding, is not needed here
+        stream_blocks(*stream, file, compressed_size, position, slots, out);
         stream->end_decompress();
     }
     complete(file);

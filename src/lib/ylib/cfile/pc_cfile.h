@@ -79,10 +79,12 @@ uint32_t pc_read(pc_file* file, void* destination, uint32_t count, uint32_t posi
 void pc_wait(pc_file* file);
 
 // Streams a compressed (zlib) block of compressed_size bytes at position of an asynchronous
-// file and decompresses it, overlapping the read of each 131072-byte block with the
-// decompression of the one before. The first skip bytes of the output are dropped; the next
-// room bytes go to destination. Answers the bytes placed there: fewer when the data ends early
-// or is corrupt, 0 when no decompressor is free (reported) or a read fails.
+// file and decompresses it. The data moves in 131072-byte blocks, and the reads of the next
+// blocks (up to four buffers' worth) are under way while one block is decompressed, so a slow
+// read now and then does not stall the decompression. The first skip bytes of the output are
+// dropped; the next room bytes go to destination. Answers the bytes placed there: fewer when the
+// data ends early or is corrupt or a read fails (the record is then marked failed), 0 when no
+// decompressor is free (reported).
 uint32_t pc_read_compressed(void* destination, uint32_t compressed_size, pc_file* file, uint32_t position,
                             uint32_t room, uint32_t skip = 0);
 
