@@ -288,8 +288,11 @@ private:
     void component_items(tree_node& node, uint64_t at, uint32_t kind);
     void color_entries(tree_node& node, uint64_t at, uint32_t component_position);
     void variants(tree_node& root, uint32_t count, uint32_t ref);
-    void component_groups(tree_node& node, uint64_t variant);
-    void color_groups(tree_node& node, uint64_t variant);
+    template <typename chance_reader>
+    void groups(tree_node& node, uint32_t count, uint64_t ref_at, const char* kind,
+                chance_reader read_chance);
+    void component_chance(tree_node& chance, uint64_t at);
+    void color_chance(tree_node& chance, uint64_t at);
     void cross_references();
 
     const uint8_t* data_;
@@ -627,8 +630,10 @@ void walker::variants(tree_node& root, uint32_t count, uint32_t ref)
         node.text("name", text_or_null(string(u32(v), v, "variant name")));
         node.text("bitmap", text_or_null(string(u32(v + 16), v + 16, "variant bitmap")));
         node.text("display_name", text_or_null(string(u32(v + 20), v + 20, "variant display name")));
-        component_groups(node, v);
-        color_groups(node, v);
+        groups(node, u8(v + 43), v + 28, "component",
+               [this](tree_node& chance, uint64_t record) { component_chance(chance, record); });
+        groups(node, u8(v + 42), v + 32, "color",
+               [this](tree_node& chance, uint64_t record) { color_chance(chance, record); });
 
         const uint32_t wheels = u8(v + 44);
         placed w = array(wheels, 5, u32(v + 36), true, v + 36, "wheel group array");
@@ -649,101 +654,85 @@ void walker::variants(tree_node& root, uint32_t count, uint32_t ref)
     }
 }
 
-void walker::component_groups(tree_node& node, uint64_t v)
+// The groups of a variant: an array of (chances reference, chance count) records, each with its
+// array of 8-byte chances, which read_chance walks.
+template <typename chance_reader>
+void walker::groups(tree_node& node, uint32_t count, uint64_t ref_at, const char* kind,
+                    chance_reader read_chance)
 {
-    const uint32_t groups = u8(v + 43);
-    placed at = array(groups, 8, u32(v + 28), true, v + 28, "component group array");
-    std::vector<tree_node>& list = node.list("component_groups");
-    for (uint32_t g = 0; g < groups; ++g)
+    const std::string name = kind;
+    placed at = array(count, 8, u32(ref_at), true, ref_at, name + " group array");
+    std::vector<tree_node>& list = node.list(name + "_groups");
+    for (uint32_t g = 0; g < count; ++g)
     {
         const uint64_t r = at.offset + 8u * g;
         tree_node& group = list.emplace_back();
-        group.type = "component_group";
+        group.type = name + "_group";
         group.file_offset = r;
         group.position = at.position + 8u * g;
         const uint32_t chances = u32(r + 4);
-        placed ch = array(chances, 8, u32(r), true, r, "component chance array");
+        placed ch = array(chances, 8, u32(r), true, r, name + " chance array");
         std::vector<tree_node>& chance_list = group.list("chances");
         for (uint32_t k = 0; k < chances; ++k)
         {
-            const uint64_t e = ch.offset + 8u * k;
             tree_node& chance = chance_list.emplace_back();
-            chance.type = "component_chance";
-            chance.file_offset = e;
+            chance.type = name + "_chance";
+            chance.file_offset = ch.offset + 8u * k;
             chance.position = ch.position + 8u * k;
-            const uint32_t entries = u8(e + 4), externalized = u8(e + 5);
-            check(externalized <= entries, e + 5, "externalized_count of a chance exceeds its entry_count");
-            chance.number("weight", u8(e + 6));
-            zeros(e, 7, 8, "a component chance");
-            placed cells{};
-            std::vector<uint32_t> refs = text_refs(entries, u32(e), true, e, "chance entry array", &cells);
-            std::vector<tree_node>& entry_list = chance.list("components");
-            for (uint32_t i = 0; i < entries - externalized; ++i)
-            {
-                defer(cells.offset + 4u * i, refs[i], deferred_ref::target::component, "chance component");
-                tree_node& cell = entry_list.emplace_back();
-                cell.type = "component_ref";
-                cell.file_offset = cells.offset + 4u * i;
-                cell.position = cells.position + 4u * i;
-                cell.reference("component", refs[i]);
-            }
-            texts(chance, "externalized_components", refs, cells, entries - externalized);
+            read_chance(chance, ch.offset + 8u * k);
         }
     }
 }
 
-void walker::color_groups(tree_node& node, uint64_t v)
+void walker::component_chance(tree_node& chance, uint64_t e)
 {
-    const uint32_t groups = u8(v + 42);
-    placed at = array(groups, 8, u32(v + 32), true, v + 32, "color group array");
-    std::vector<tree_node>& list = node.list("color_groups");
-    for (uint32_t g = 0; g < groups; ++g)
+    const uint32_t entries = u8(e + 4), externalized = u8(e + 5);
+    check(externalized <= entries, e + 5, "externalized_count of a chance exceeds its entry_count");
+    chance.number("weight", u8(e + 6));
+    zeros(e, 7, 8, "a component chance");
+    placed cells{};
+    std::vector<uint32_t> refs = text_refs(entries, u32(e), true, e, "chance entry array", &cells);
+    std::vector<tree_node>& entry_list = chance.list("components");
+    for (uint32_t i = 0; i < entries - externalized; ++i)
     {
-        const uint64_t r = at.offset + 8u * g;
-        tree_node& group = list.emplace_back();
-        group.type = "color_group";
-        group.file_offset = r;
-        group.position = at.position + 8u * g;
-        const uint32_t chances = u32(r + 4);
-        placed ch = array(chances, 8, u32(r), true, r, "color chance array");
-        std::vector<tree_node>& chance_list = group.list("chances");
-        for (uint32_t k = 0; k < chances; ++k)
-        {
-            const uint64_t e = ch.offset + 8u * k;
-            tree_node& chance = chance_list.emplace_back();
-            chance.type = "color_chance";
-            chance.file_offset = e;
-            chance.position = ch.position + 8u * k;
-            chance.number("weight", u8(e + 5));
-            zeros(e, 6, 8, "a color chance");
-            const uint32_t choices = u8(e + 4);
-            placed cs = array(choices, 16, u32(e), true, e, "color choice array");
-            std::vector<tree_node>& choice_list = chance.list("choices");
-            for (uint32_t i = 0; i < choices; ++i)
-            {
-                const uint64_t c = cs.offset + 16u * i;
-                tree_node& choice = choice_list.emplace_back();
-                choice.type = "color_choice";
-                choice.file_offset = c;
-                choice.position = cs.position + 16u * i;
-                deferred_ref component{c, u32(c), deferred_ref::target::color_component,
-                                       "color choice component"};
-                component.color_index = u32(c + 4);
-                deferred_.push_back(component);
-                choice.reference("component", u32(c));
-                choice.number("color_index", u32(c + 4));
-                const uint32_t source = u32(c + 8);
-                check(source <= 1, c + 8, "color choice source is neither pool nor set");
-                choice.name("source", source == 0 ? "COLOR_SOURCE_POOL" : "COLOR_SOURCE_SET");
-            }
-            // The source names follow the whole choice array, in choice order.
-            for (uint32_t i = 0; i < choices; ++i)
-            {
-                const uint64_t c = cs.offset + 16u * i;
-                choice_list[i].text("source_name",
-                                    text_or_null(string(u32(c + 12), c + 12, "color source name")));
-            }
-        }
+        defer(cells.offset + 4u * i, refs[i], deferred_ref::target::component, "chance component");
+        tree_node& cell = entry_list.emplace_back();
+        cell.type = "component_ref";
+        cell.file_offset = cells.offset + 4u * i;
+        cell.position = cells.position + 4u * i;
+        cell.reference("component", refs[i]);
+    }
+    texts(chance, "externalized_components", refs, cells, entries - externalized);
+}
+
+void walker::color_chance(tree_node& chance, uint64_t e)
+{
+    chance.number("weight", u8(e + 5));
+    zeros(e, 6, 8, "a color chance");
+    const uint32_t choices = u8(e + 4);
+    placed cs = array(choices, 16, u32(e), true, e, "color choice array");
+    std::vector<tree_node>& choice_list = chance.list("choices");
+    for (uint32_t i = 0; i < choices; ++i)
+    {
+        const uint64_t c = cs.offset + 16u * i;
+        tree_node& choice = choice_list.emplace_back();
+        choice.type = "color_choice";
+        choice.file_offset = c;
+        choice.position = cs.position + 16u * i;
+        deferred_ref component{c, u32(c), deferred_ref::target::color_component, "color choice component"};
+        component.color_index = u32(c + 4);
+        deferred_.push_back(component);
+        choice.reference("component", u32(c));
+        choice.number("color_index", u32(c + 4));
+        const uint32_t source = u32(c + 8);
+        check(source <= 1, c + 8, "color choice source is neither pool nor set");
+        choice.name("source", source == 0 ? "COLOR_SOURCE_POOL" : "COLOR_SOURCE_SET");
+    }
+    // The source names follow the whole choice array, in choice order.
+    for (uint32_t i = 0; i < choices; ++i)
+    {
+        const uint64_t c = cs.offset + 16u * i;
+        choice_list[i].text("source_name", text_or_null(string(u32(c + 12), c + 12, "color source name")));
     }
 }
 
