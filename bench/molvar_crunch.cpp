@@ -35,11 +35,14 @@ namespace
 
 namespace fs = std::filesystem;
 
+// In memory (/dev/shm) where there is such a file system: a disk's journal makes creating and
+// emptying files vary by milliseconds on a busy machine, which would hide what the tool costs.
 fs::path bench_folder()
 {
     static fs::path folder = []
     {
-        fs::path dir = fs::temp_directory_path() / ("molvar_bench_" + std::to_string(::getpid()));
+        fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path dir = base / ("molvar_bench_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         return dir;
     }();
@@ -233,4 +236,12 @@ BENCHMARK(BM_crunch_tables)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(bench_folder(), ignored); // the generated tables and targets
+    return 0;
+}
