@@ -4,6 +4,7 @@
 #include "table_fixture.h"
 
 #include "base/crc.h"
+#include "support/error_capture.h"
 
 #include <cstring>
 
@@ -369,6 +370,26 @@ TEST_F(customization_reader, counts_beyond_the_format_fail_the_read)
     EXPECT_FALSE(read_customization_table(pending.c_str(), root_));
     EXPECT_EQ(logged("error"),
               std::vector<std::string>{"Required components in '" + pending + "' exceeds 64"});
+}
+
+TEST_F(customization_reader, a_full_image_fails_the_read_with_the_pools_report)
+{
+    error_capture errors;
+    std::string long_name(8000, 'n');
+    std::string components;
+    for (int i = 0; i < 140; ++i) // 140 copies of 8000 bytes outgrow the 1 MiB image
+    {
+        components += "<Component><Name>c</Name><DisplayName>" + long_name +
+                      "</DisplayName><Properties><Underglow/></Properties></Component>";
+    }
+    std::string path = table("full.xtbl", "<Custom_vehicle_properties><Component_Slots><Slot><Name>s</Name>"
+                                          "<Components>" +
+                                              components +
+                                              "</Components></Slot></Component_Slots>"
+                                              "</Custom_vehicle_properties>");
+    EXPECT_FALSE(read_customization_table(path.c_str(), root_));
+    EXPECT_EQ(errors.count(), 1u); // the pool's own report
+    EXPECT_EQ(logged("error"), std::vector<std::string>{});
 }
 
 } // namespace
