@@ -1,5 +1,6 @@
 // The asynchronous path of the disk backend: overlapped reads in sectors and blocks, the bounce
 // buffer for the rest, and compressed streaming.
+#include "cfile/cfile.h"
 #include "cfile/compress.h"
 #include "cfile/pc_cfile.h"
 #include "support/error_capture.h"
@@ -141,4 +142,19 @@ TEST_F(AsyncRead, CompressedStreamingDeliversTheRoomAskedForAfterTheSkippedBytes
         cf_release_decompressor(stream);
     }
     EXPECT_TRUE(pc_close(file, 0));
+}
+
+TEST_F(AsyncRead, AnAsynchronousHandleReadsThroughCfileAtSectorPositionsOnly)
+{
+    ASSERT_TRUE(cf_init(nullptr, nullptr, nullptr, false));
+    cf_handle* handle = cf_open("data.bin", "rb", 0, true, -1);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->flags & CF_FLAG_ASYNC, CF_FLAG_ASYNC);
+    aligned_buffer buffer(400000);
+    ASSERT_EQ(cf_read(buffer.bytes, 131072 + 5000, handle, true), 131072u + 5000u);
+    EXPECT_EQ(std::memcmp(buffer.bytes, data_.data(), 131072 + 5000), 0);
+    // The position is now off the sector: the read is refused and the handle is in error.
+    EXPECT_EQ(cf_read(buffer.bytes, 100, handle, true), 0u);
+    EXPECT_EQ(cf_error(handle), CF_ERROR_READ);
+    EXPECT_TRUE(cf_close(handle));
 }

@@ -33,8 +33,9 @@ public:
     // One compression step from input into output. produced and consumed receive the bytes
     // written and read by this step. With flush, everything taken in so far is pushed out.
     //   answer | when
-    //   true   | the step went well (with flush: and all pending output fitted)
-    //   false  | the codec failed, or (with flush) output is still pending for lack of room
+    //   true   | the step went well
+    //   false  | the codec failed, or (zlib_stream, with flush) output is still pending for lack
+    //          | of room; lzx_stream always answers true (see util/lzx_stream.h)
     virtual bool compress(void* output, uint32_t output_size, uint32_t* produced, const void* input,
                           uint32_t input_size, uint32_t* consumed, bool flush) = 0;
 
