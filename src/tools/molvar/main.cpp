@@ -10,6 +10,7 @@
 #include "crunch.h"
 #include "depfile.h"
 
+#include "base/str.h"
 #include "cfile/cfile.h"
 #include "system/ylib_system.h"
 #include "util/log.h"
@@ -28,23 +29,6 @@ struct command_line
     const char* depfile = nullptr;
 };
 
-bool same_option(const char* argument, const char* option)
-{
-    for (;; ++argument, ++option)
-    {
-        char a =
-            (*argument >= 'A' && *argument <= 'Z') ? static_cast<char>(*argument - 'A' + 'a') : *argument;
-        if (a != *option)
-        {
-            return false;
-        }
-        if (a == '\0')
-        {
-            return true;
-        }
-    }
-}
-
 // Every option takes the next argument as its value, whatever it looks like; an argument that
 // is no option is skipped. "-working_dir" as the last argument has no value and changes nothing.
 command_line parse_command_line(int argc, char** argv)
@@ -57,7 +41,7 @@ command_line parse_command_line(int argc, char** argv)
     {
         for (int k = 0; k < 5; ++k)
         {
-            if (same_option(argv[i], options[k]))
+            if (str_equal_nocase(argv[i], options[k]))
             {
                 if (i + 1 < argc)
                 {

@@ -1,5 +1,6 @@
 #include "table_text.h"
 
+#include "base/str.h"
 #include "util/fastxml.h"
 #include "util/log.h"
 
@@ -10,23 +11,7 @@ const char* child_text(const xml_element* element, const char* name)
 
 bool text_is(const char* text, const char* word)
 {
-    if (text == nullptr)
-    {
-        return false;
-    }
-    for (;; ++text, ++word)
-    {
-        char a = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
-        char b = (*word >= 'A' && *word <= 'Z') ? static_cast<char>(*word - 'A' + 'a') : *word;
-        if (a != b)
-        {
-            return false;
-        }
-        if (a == '\0')
-        {
-            return true;
-        }
-    }
+    return text != nullptr && str_equal_nocase(text, word);
 }
 
 const char* shown(const char* text)

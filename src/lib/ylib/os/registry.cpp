@@ -16,20 +16,7 @@ char Registry_base_path[KEY_PATH_SIZE];
 
 bool starts_with_hkey(const char* text)
 {
-    const char* word = "hkey";
-    for (int i = 0; i < 4; ++i)
-    {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-        {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != word[i])
-        {
-            return false;
-        }
-    }
-    return true;
+    return str_equal_nocase(text, "hkey", 4);
 }
 
 // False when the path would not fit its 1023 characters.
