@@ -16,7 +16,6 @@
 #include "util/log_viewers.h"
 #include "variant_reader.h"
 
-#include <cstring>
 
 const char* Output_folder = DEFAULT_OUTPUT_FOLDER;
 
@@ -33,15 +32,6 @@ bool limit_error(const char* what, const char* text, size_t size)
 {
     ylog_error(false, ylog_default_channel(), "%s '%s' exceeds %zu characters.", what, text, size - 1);
     return false;
-}
-
-// The part after the last backslash or slash, whichever comes later.
-const char* last_component(const char* path)
-{
-    const char* back = std::strrchr(path, '\\');
-    const char* forward = std::strrchr(path, '/');
-    const char* last = back > forward ? back : forward;
-    return last != nullptr ? last + 1 : path;
 }
 
 // Answers whether some Perforce step opened the file for edit or add.
@@ -62,7 +52,7 @@ bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t
         return limit_error("The extension for platform", suffix != nullptr ? suffix : "?", sizeof extension);
     }
     char base[BASE_NAME_SIZE];
-    str_copy(base, last_component(vehicle), sizeof base);
+    path_file_name(base, sizeof base, vehicle); // after the last backslash or slash, 255 characters
     char file_name[TARGET_NAME_SIZE];
     if (!path_set_extension(file_name, sizeof file_name, base, extension))
     {
