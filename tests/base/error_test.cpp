@@ -152,6 +152,21 @@ TEST_F(error_report_death_test, CancelEndsTheProcessWithOne)
         testing::ExitedWithCode(1), "CANCEL to quit");
 }
 
+TEST_F(error_report_death_test, WithoutATerminalTheAnswerIsNo)
+{
+    EXPECT_EXIT(
+        {
+            unsetenv("YLIB_ERROR_ANSWER");
+            if (std::freopen("/dev/null", "r", stdin) == nullptr)
+            {
+                _exit(4);
+            }
+            bool asked_to_break = y_error_report("a", 1, "nobody to ask");
+            _exit(asked_to_break ? 2 : 0);
+        },
+        testing::ExitedWithCode(0), "nobody to ask");
+}
+
 void console_down()
 {
     std::fputs("console down\n", stderr);

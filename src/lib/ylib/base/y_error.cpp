@@ -150,6 +150,7 @@ void debug_print(const char* format, ...)
     str_vformat(Error_print_text, sizeof(Error_print_text), format, args);
     va_end(args);
     std::fputs(Error_print_text, stdout);
+    std::fflush(stdout); // keeps the order with writers that bypass the stream
     platform::debug_output_write(Error_print_text);
 }
 

@@ -141,17 +141,6 @@ void y_mempool_base::private_set_owner_thread()
     owner_thread = calling_thread();
 }
 
-size_t y_mempool_base::waste_for(size_t requested_alignment) const
-{
-    size_t a = requested_alignment != 0 ? requested_alignment : alignment;
-    size_t cursor = reinterpret_cast<uintptr_t>(base) + used;
-    if ((a & (a - 1)) == 0)
-    {
-        return (0 - cursor) & (a - 1); // the usual case, without a division
-    }
-    return (a - cursor % a) % a;
-}
-
 bool y_mempool_base::private_can_alloc(size_t bytes, size_t requested_alignment)
 {
     if (!private_acquire() || locked || ((flags & SINGLE_ALLOC) != 0 && used != 0))
@@ -165,42 +154,26 @@ bool y_mempool_base::private_can_alloc(size_t bytes, size_t requested_alignment)
 
 // --- allocation -------------------------------------------------------------------------------
 
-void* y_mempool_base::take(size_t waste, size_t bytes, size_t requested_alignment, const char* file, int line)
-{
-    size_t a = requested_alignment != 0 ? requested_alignment : alignment;
-    last_alloc = base + used + waste;
-    used += waste + bytes;
-    if (used > high_water)
-    {
-        high_water = used;
-    }
-    if ((flags & TRACE_ALLOCS) != 0)
-    {
-        trace_alloc(last_alloc, waste + bytes, a, waste, file, line);
-    }
-    return last_alloc;
-}
-
 void* y_mempool_base::private_alloc(size_t bytes, size_t requested_alignment, const char* file, int line)
 {
     if (!check_changeable())
     {
         return nullptr; // reported by the check
     }
-    if ((flags & SINGLE_ALLOC) != 0 && used != 0)
+    if ((flags & SINGLE_ALLOC) != 0 && used != 0) [[unlikely]]
     {
         Y_ERROR(SOURCE, "Cannot alloc twice from SINGLE_ALLOC mempool");
         return nullptr;
     }
-    if (bytes == 0)
+    if (bytes == 0) [[unlikely]]
     {
         return ZERO_SIZE_ALLOC;
     }
     size_t waste = waste_for(requested_alignment);
     size_t space_free = size - used;
-    if (waste > space_free || bytes > space_free - waste)
+    if (waste > space_free || bytes > space_free - waste) [[unlikely]]
     {
-        // The figures are printed as the 32-bit original printed them.
+        // The message's figures are 32-bit (%d): every pool of the tool is far below 2 GiB.
         Y_ERROR(
             SOURCE,
             "Failed aligned alloc of %d bytes in %s pool (max pool size is %.2fMB (%d) - space left is %d)\n",

@@ -93,9 +93,34 @@ protected:
                    uint32_t pool_flags);
 
     // Bytes from the cursor to the next multiple of the alignment (0: the default).
-    size_t waste_for(size_t requested_alignment) const;
+    size_t waste_for(size_t requested_alignment) const
+    {
+        size_t a = requested_alignment != 0 ? requested_alignment : alignment;
+        size_t cursor = reinterpret_cast<uintptr_t>(base) + used;
+        if ((a & (a - 1)) == 0)
+        {
+            return (0 - cursor) & (a - 1); // the usual case, without a division
+        }
+        return (a - cursor % a) % a;
+    }
+
     // Moves the cursor over waste + bytes and traces the ALLOC line; the caller has checked room.
-    void* take(size_t waste, size_t bytes, size_t requested_alignment, const char* file, int line);
+    // Inline: this and the check are the whole cost of an allocation.
+    void* take(size_t waste, size_t bytes, size_t requested_alignment, const char* file, int line)
+    {
+        last_alloc = base + used + waste;
+        used += waste + bytes;
+        if (used > high_water)
+        {
+            high_water = used;
+        }
+        if ((flags & TRACE_ALLOCS) != 0) [[unlikely]]
+        {
+            trace_alloc(last_alloc, waste + bytes, requested_alignment != 0 ? requested_alignment : alignment,
+                        waste, file, line);
+        }
+        return last_alloc;
+    }
     // Reports a refused roll-back to an offset past the block (source memory/y_mempool_base).
     bool refuse_restore(size_t offset);
 };
