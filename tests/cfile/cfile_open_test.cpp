@@ -2,9 +2,11 @@
 
 #include "platform/debug_output.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -109,6 +111,48 @@ TEST_F(cf_open_test, the_65th_open_handle_is_refused_until_one_is_closed)
     EXPECT_NE(file, nullptr);
     cf_close(file);
     for (cf_handle* handle : open)
+    {
+        cf_close(handle);
+    }
+}
+
+TEST_F(cf_open_test, threads_share_the_handle_table_without_losing_handles)
+{
+    scratch_dir::write("shared.bin", "0123456789");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t)
+    {
+        threads.emplace_back(
+            [&failures]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    cf_handle* file = cf_open("shared.bin", "rb", 0, false, -1);
+                    cf_handle* memory = cf_open_memory(nullptr, 4, "wb", 0, nullptr);
+                    char byte = 0;
+                    if (file == nullptr || memory == nullptr || cf_read(&byte, 1, file) != 1 || byte != '0' ||
+                        !cf_write_text("abcdef", memory))
+                    {
+                        ++failures;
+                    }
+                    cf_close(file);
+                    cf_close(memory);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    std::vector<cf_handle*> all;
+    for (int i = 0; i < 64; ++i)
+    {
+        all.push_back(cf_open_memory(nullptr, 4, "wb", 0, nullptr));
+        EXPECT_NE(all.back(), nullptr) << "handle " << i << " went missing";
+    }
+    for (cf_handle* handle : all)
     {
         cf_close(handle);
     }
