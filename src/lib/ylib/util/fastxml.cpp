@@ -134,26 +134,36 @@ inline uint64_t stop_bytes(uint64_t word, unsigned char a, unsigned char b)
     return bytes_below(word, 33) | bytes_equal(word, a) | bytes_equal(word, b);
 }
 
-// The first byte from p that is a terminator, white space or one of the two given bytes. Two
-// words per step, so that most names and values end within the first one.
-XML_HOT char* find_stop(char* p, const char* end, unsigned char a, unsigned char b, uint8_t cls)
+// The first byte from p that is a terminator, white space or one of the two given bytes, and in
+// `byte` its value, taken from the word already read. Two words per step, so that most names and
+// values end within the first one.
+XML_HOT char* find_stop(char* p, const char* end, unsigned char a, unsigned char b, uint8_t cls,
+                        unsigned char& byte)
 {
     while (end - p >= 15)
     {
-        uint64_t low = stop_bytes(load_word(p), a, b);
-        uint64_t high = stop_bytes(load_word(p + 8), a, b);
+        uint64_t low_word = load_word(p);
+        uint64_t high_word = load_word(p + 8);
+        uint64_t low = stop_bytes(low_word, a, b);
+        uint64_t high = stop_bytes(high_word, a, b);
         if ((low | high) != 0)
         {
-            return p + (low != 0 ? first_flagged(low) : 8 + first_flagged(high));
+            bool in_low = low != 0;
+            unsigned k = first_flagged(in_low ? low : high);
+            byte = static_cast<unsigned char>((in_low ? low_word : high_word) >> (8 * k));
+            return p + k + (in_low ? 0 : 8);
         }
         p += 16;
     }
     while (word_fits(p, end))
     {
-        uint64_t stops = stop_bytes(load_word(p), a, b);
+        uint64_t word = load_word(p);
+        uint64_t stops = stop_bytes(word, a, b);
         if (stops != 0)
         {
-            return p + first_flagged(stops);
+            unsigned k = first_flagged(stops);
+            byte = static_cast<unsigned char>(word >> (8 * k));
+            return p + k;
         }
         p += 8;
     }
@@ -161,6 +171,33 @@ XML_HOT char* find_stop(char* p, const char* end, unsigned char a, unsigned char
     {
         ++p;
     }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+// The first '<' or terminator from p, and in `byte` which of the two it is.
+XML_HOT char* find_markup(char* p, const char* end, unsigned char& byte)
+{
+    while (end - p >= 15)
+    {
+        uint64_t low_word = load_word(p);
+        uint64_t high_word = load_word(p + 8);
+        uint64_t low = zero_bytes(low_word) | bytes_equal(low_word, '<');
+        uint64_t high = zero_bytes(high_word) | bytes_equal(high_word, '<');
+        if ((low | high) != 0)
+        {
+            bool in_low = low != 0;
+            unsigned k = first_flagged(in_low ? low : high);
+            byte = static_cast<unsigned char>((in_low ? low_word : high_word) >> (8 * k));
+            return p + k + (in_low ? 0 : 8);
+        }
+        p += 16;
+    }
+    while (*p != '<' && *p != '\0')
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
     return p;
 }
 
@@ -397,7 +434,8 @@ XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name,
 
 // --- white space ----------------------------------------------------------------------------------
 
-XML_HOT char* skip_white(char* p, const char* end)
+// The first byte from p that is not white space, with its value in `byte`.
+XML_HOT char* skip_white(char* p, const char* end, unsigned char& byte)
 {
     while (word_fits(p, end))
     {
@@ -405,7 +443,9 @@ XML_HOT char* skip_white(char* p, const char* end)
         uint64_t other = (~bytes_below(word, 33) & BYTES_HIGH) | zero_bytes(word);
         if (other != 0)
         {
-            return p + first_flagged(other);
+            unsigned k = first_flagged(other);
+            byte = static_cast<unsigned char>(word >> (8 * k));
+            return p + k;
         }
         p += 8;
     }
@@ -413,7 +453,13 @@ XML_HOT char* skip_white(char* p, const char* end)
     {
         ++p;
     }
+    byte = static_cast<unsigned char>(*p);
     return p;
+}
+
+inline bool is_white(unsigned char byte)
+{
+    return static_cast<unsigned char>(byte - 1) < 32;
 }
 
 // White space inside a tag, whose line feeds are not lines.
@@ -431,7 +477,7 @@ XML_HOT char* skip_tag_white(char* p)
 
 // At a byte that is neither white space nor '<'. Takes a piece for the run and scans its words
 // up to the next '<' or the end; the run's trailing white space is left outside the piece.
-XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p)
+XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned char& next)
 {
     if (*p == '\0')
     {
@@ -458,24 +504,18 @@ XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p)
     }
     Text_tail[open] = piece;
 
-    char* word_end = p;
-    for (;;)
-    {
-        p = find_stop(p, s.end, '<', '<', CC_TEXT_STOP);
-        word_end = p;
-        if (!has(*p, CC_WHITE))
-        {
-            break;
-        }
-        p = skip_white(p, s.end);
-        if (*p == '<' || *p == '\0')
-        {
-            break;
-        }
-    }
-    if (*p == '\0' && p < s.end)
+    // The run reaches to the next '<' (or the end); its trailing white space is found walking
+    // back from there, which for a value right before its close tag is one test. The walk stops
+    // at the latest on the run's first byte, which is not white space.
+    p = find_markup(p, s.end, next);
+    if (next == '\0' && p < s.end)
     {
         return fail_terminator(s.begin, p);
+    }
+    char* word_end = p;
+    while (is_white(static_cast<unsigned char>(word_end[-1])))
+    {
+        --word_end;
     }
     // A run that stops right at '<' is terminated by the tag, which overwrites the '<'.
     if (word_end < p)
@@ -587,9 +627,10 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     Text_head[level] = nullptr;
     Text_tail[level] = nullptr;
 
-    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END);
+    unsigned char ended_by = 0;
+    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
     Name_length[level] = static_cast<size_t>(name_end - name);
-    if (*name_end == '>')
+    if (ended_by == '>')
     {
         *name_end = '\0';
         return name_end + 1;
@@ -704,7 +745,8 @@ XML_HOT step close_tag(scan_state& s, char* p)
     bool same = same_name(name_end, open->name, Name_length[level], s.end);
     if (!same)
     {
-        name_end = find_stop(name, s.end, '>', '>', CC_CLOSE_END);
+        unsigned char unused = 0;
+        name_end = find_stop(name, s.end, '>', '>', CC_CLOSE_END, unused);
     }
     char ended_by = *name_end;
     *name_end = '\0';
@@ -724,27 +766,35 @@ XML_HOT step close_tag(scan_state& s, char* p)
 // --- the main loop --------------------------------------------------------------------------------
 
 // At a '<' that does not start a close tag: a comment, a processing instruction or an open tag.
+// The '<' becomes the terminator of the text before it. It is written once the markup is read,
+// so that the store does not sit in the way of the reads right behind it; nothing reads that
+// byte again, and a failing step writes it all the same.
 XML_HOT step open_markup(scan_state& s, node_reserve& reserve, char* p)
 {
-    char* start = p;
-    *p = '\0';
     char* q = p + 1;
+    step behind;
     if (q[0] == '!' && q[1] == '-' && q[2] == '-')
     {
-        return skip_to(s, q + 3, start, '-', "->", "Unterminated comment");
+        behind = skip_to(s, q + 3, p, '-', "->", "Unterminated comment");
     }
-    if (q[0] == '?')
+    else if (q[0] == '?')
     {
-        return skip_to(s, q + 1, start, '?', ">", "Unterminated meta");
+        behind = skip_to(s, q + 1, p, '?', ">", "Unterminated meta");
     }
-    return open_tag(s, reserve, q);
+    else
+    {
+        behind = open_tag(s, reserve, q);
+    }
+    *p = '\0';
+    return behind;
 }
 
 // At a '<' followed by '/'.
 XML_HOT step close_markup(scan_state& s, char* p)
 {
+    step behind = close_tag(s, p + 2);
     *p = '\0';
-    return close_tag(s, p + 2);
+    return behind;
 }
 
 // Every scan stops at the terminator behind the text, so reaching it ends the loop. Answers
@@ -756,19 +806,20 @@ XML_HOT step close_markup(scan_state& s, char* p)
 bool scan_document(scan_state& state, node_reserve& reserve)
 {
     scan_state s = state;
-    char* p = skip_white(s.begin, s.end);
+    unsigned char next = 0; // the byte at p
+    char* p = skip_white(s.begin, s.end, next);
     bool done = false;
     while (p != nullptr)
     {
-        if (*p != '<')
+        if (next != '<')
         {
             if (p >= s.end)
             {
                 done = true;
                 break;
             }
-            p = text_run(s, reserve, p);
-            if (p == nullptr || *p != '<')
+            p = text_run(s, reserve, p, next);
+            if (p == nullptr || next != '<')
             {
                 continue;
             }
@@ -776,7 +827,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
             p = p[1] == '/' ? close_markup(s, p) : open_markup(s, reserve, p);
             if (p != nullptr)
             {
-                p = skip_white(p, s.end);
+                p = skip_white(p, s.end, next);
             }
             continue;
         }
@@ -785,7 +836,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
             p = close_markup(s, p);
             if (p != nullptr)
             {
-                p = skip_white(p, s.end);
+                p = skip_white(p, s.end, next);
             }
             continue;
         }
@@ -793,11 +844,11 @@ bool scan_document(scan_state& state, node_reserve& reserve)
         if (p != nullptr && !has(*p, CC_TEXT_STOP))
         {
             // The value right behind an open tag.
-            p = text_run(s, reserve, p);
+            p = text_run(s, reserve, p, next);
         }
         else if (p != nullptr)
         {
-            p = skip_white(p, s.end);
+            p = skip_white(p, s.end, next);
         }
     }
     state.depth = s.depth;
