@@ -103,6 +103,10 @@ TEST_F(cf_io_test, texts_are_written_with_or_without_their_terminator)
               bytes{});
     EXPECT_FALSE(cf_write_string("ab", nullptr));
     EXPECT_FALSE(cf_printf(nullptr, "x"));
+    std::string long_text(20000, 'p');
+    EXPECT_EQ(written([&](cf_handle* f) { EXPECT_TRUE(cf_printf(f, "%s", long_text.c_str())); }).size(),
+              15999u)
+        << "formatted in a buffer of 16000";
 }
 
 struct align_case

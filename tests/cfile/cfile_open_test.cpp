@@ -173,13 +173,25 @@ TEST_F(cf_open_test, names_that_cannot_be_opened)
 TEST_F(cf_open_test, nothing_opens_while_the_layer_is_stopped)
 {
     scratch_dir::write("file.bin", "x");
+    ASSERT_NE(cf_open("file.bin", "rb", 0, false, -1), nullptr); // still open at the shutdown
     cf_shutdown();
     EXPECT_FALSE(cf_initialized());
     EXPECT_EQ(cf_open("file.bin", "rb", 0, false, -1), nullptr);
+    EXPECT_EQ(cf_open_memory(nullptr, 4, "wb", 0, nullptr), nullptr);
     ASSERT_TRUE(cf_init(nullptr, nullptr, nullptr, false));
     cf_handle* file = cf_open("file.bin", "rb", 0, false, -1);
     EXPECT_NE(file, nullptr);
     cf_close(file);
+    std::vector<cf_handle*> all;
+    for (int i = 0; i < 64; ++i)
+    {
+        all.push_back(cf_open_memory(nullptr, 4, "wb", 0, nullptr));
+        EXPECT_NE(all.back(), nullptr) << "the shutdown gave every handle back";
+    }
+    for (cf_handle* handle : all)
+    {
+        cf_close(handle);
+    }
 }
 
 TEST_F(cf_open_test, queries_on_no_handle)
