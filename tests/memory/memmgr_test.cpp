@@ -1,4 +1,5 @@
 #include "memory/y_memmgr.h"
+#include "platform/heap.h"
 
 #include "support/error_capture.h"
 
@@ -289,6 +290,55 @@ TEST(ManagerThreads, ConcurrentUseKeepsUsedExact)
     system_memmgr system("threads", 0);
     hammer(system);
     EXPECT_EQ(errors.count(), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+struct refusing_heap : testing::Test
+{
+    error_capture errors;
+    void TearDown() override { platform::heap_fail_after(-1); }
+};
+
+TEST_F(refusing_heap, RefusedAllocationAnswersNullWithoutReport)
+{
+    dynamic_mempool dynamic("dyn");
+    system_memmgr system("sys", 0);
+    platform::heap_fail_after(0);
+    EXPECT_EQ(dynamic.private_alloc(10, 0), nullptr);
+    EXPECT_EQ(system.private_alloc(10, 0), nullptr);
+    EXPECT_EQ(dynamic.used, 0u);
+    EXPECT_EQ(system.used, 0u);
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(refusing_heap, RefusedGrowthKeepsTheOldBlockIntact)
+{
+    dynamic_mempool dynamic("dyn");
+    auto* p = static_cast<char*>(dynamic.private_alloc(16, 8));
+    std::memcpy(p, "sixteen bytes...", 16);
+    size_t used = dynamic.used;
+    system_memmgr system("sys", 0);
+    auto* q = static_cast<char*>(system.private_alloc(16, 0));
+    std::memcpy(q, "sixteen bytes...", 16);
+
+    platform::heap_fail_after(0);
+    EXPECT_EQ(dynamic.private_realloc(p, 100000, 8), nullptr);
+    EXPECT_EQ(system.private_realloc(q, 100000, 0), nullptr);
+    platform::heap_fail_after(-1);
+
+    EXPECT_EQ(std::memcmp(p, "sixteen bytes...", 16), 0);
+    EXPECT_EQ(header_of(p), 4) << "the header is back";
+    EXPECT_EQ(dynamic.used, used);
+    EXPECT_EQ(std::memcmp(q, "sixteen bytes...", 16), 0);
+    dynamic.private_free(p);
+    system.private_free(q);
+    EXPECT_EQ(errors.count(), 0u) << "both blocks are still live and free cleanly";
+    EXPECT_EQ(dynamic.used, 0u);
+    EXPECT_EQ(system.used, 0u);
 }
 
 } // namespace

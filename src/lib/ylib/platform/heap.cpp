@@ -1,5 +1,6 @@
 #include "platform/heap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,33 @@
 
 namespace platform
 {
+
+namespace
+{
+std::atomic<int> Allocations_left{-1};
+
+bool allocation_allowed()
+{
+    int left = Allocations_left.load(std::memory_order_relaxed);
+    while (left >= 0)
+    {
+        if (left == 0)
+        {
+            return false;
+        }
+        if (Allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+        {
+            return true;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void heap_fail_after(int successes)
+{
+    Allocations_left.store(successes, std::memory_order_relaxed);
+}
 
 // The live blocks by start address, with their requested sizes. Only the heap's own calls
 // touch the map, under its mutex.
@@ -41,6 +69,10 @@ bool heap_destroy(heap* h)
 
 void* heap_alloc(heap* h, size_t bytes)
 {
+    if (!allocation_allowed())
+    {
+        return nullptr;
+    }
     void* block = std::malloc(bytes != 0 ? bytes : 1);
     if (block == nullptr)
     {
@@ -63,7 +95,7 @@ void* heap_realloc(heap* h, void* block, size_t bytes)
 {
     std::lock_guard<std::mutex> guard(h->mutex);
     auto found = h->blocks.find(block);
-    if (found == h->blocks.end())
+    if (found == h->blocks.end() || !allocation_allowed())
     {
         return nullptr;
     }
@@ -122,6 +154,10 @@ void* aligned_alloc_block(size_t bytes, size_t alignment)
         alignment = sizeof(void*);
     }
     void* block = nullptr;
+    if (!allocation_allowed())
+    {
+        return nullptr;
+    }
     if (::posix_memalign(&block, alignment, bytes != 0 ? bytes : 1) != 0)
     {
         return nullptr;
@@ -138,6 +174,10 @@ void* aligned_realloc_block(void* block, size_t bytes, size_t alignment)
     // realloc keeps only the run time's own alignment, so larger ones take a fresh block.
     if (alignment <= alignof(std::max_align_t))
     {
+        if (!allocation_allowed())
+        {
+            return nullptr;
+        }
         return std::realloc(block, bytes != 0 ? bytes : 1);
     }
     void* moved = aligned_alloc_block(bytes, alignment);

@@ -41,4 +41,9 @@ void* aligned_realloc_block(void* block, size_t bytes, size_t alignment);
 void aligned_free_block(void* block);
 size_t aligned_block_size(const void* block);
 
+// For tests of the out-of-memory paths: the next `successes` allocations and resizes (of private
+// heaps and aligned blocks alike) work, every later one is refused, until the switch is set to
+// a negative value (the default: never refuse).
+void heap_fail_after(int successes);
+
 } // namespace platform
