@@ -231,12 +231,17 @@ xml_element* Parse_stack[XML_PARSE_STACK_DEPTH];
 int Parse_depth = 0;
 int Parse_line = 1;
 
-// The first and last text piece of each open element. The last piece is where the next run of
-// text of that element is linked, so appending stays constant-time however often the text is
-// interrupted; the chain is the one the element's `text` would hold.
-xml_element* Text_head[XML_PARSE_STACK_DEPTH];
-size_t Name_length[XML_PARSE_STACK_DEPTH];
-xml_element* Text_tail[XML_PARSE_STACK_DEPTH];
+// Per open element: the first and last text piece, and the length of its name. The last piece is
+// where the next run of text of that element is linked, so appending stays constant-time however
+// often the text is interrupted; the chain is the one the element's `text` would hold.
+struct open_level
+{
+    xml_element* text_head;
+    xml_element* text_tail;
+    size_t name_length; // compared against the close tag's name
+};
+
+open_level Open_levels[XML_PARSE_STACK_DEPTH];
 
 // Set when an element closed with two or more pieces, which the final step must join.
 bool Have_split_texts = false;
@@ -493,16 +498,16 @@ XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned ch
         Fail_at = p;
         return nullptr; // node creation has set the message
     }
-    int open = s.depth - 1;
-    if (Text_tail[open] != nullptr)
+    open_level& level = Open_levels[s.depth - 1];
+    if (level.text_tail != nullptr)
     {
-        Text_tail[open]->next = piece;
+        level.text_tail->next = piece;
     }
     else
     {
-        Text_head[open] = piece;
+        level.text_head = piece;
     }
-    Text_tail[open] = piece;
+    level.text_tail = piece;
 
     // The run reaches to the next '<' (or the end); its trailing white space is found walking
     // back from there, which for a value right before its close tag is one test. The walk stops
@@ -624,12 +629,12 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     }
     int level = s.depth++;
     Parse_stack[level] = element;
-    Text_head[level] = nullptr;
-    Text_tail[level] = nullptr;
+    Open_levels[level].text_head = nullptr;
+    Open_levels[level].text_tail = nullptr;
 
     unsigned char ended_by = 0;
     char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
-    Name_length[level] = static_cast<size_t>(name_end - name);
+    Open_levels[level].name_length = static_cast<size_t>(name_end - name);
     if (ended_by == '>')
     {
         *name_end = '\0';
@@ -649,7 +654,7 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
 // at the end of the parse.
 XML_HOT void settle_text(xml_element* element, int level)
 {
-    xml_element* head = Text_head[level];
+    xml_element* head = Open_levels[level].text_head;
     if (head == nullptr)
     {
         return;
@@ -742,7 +747,7 @@ XML_HOT step close_tag(scan_state& s, char* p)
     // Close tags almost always repeat the open name byte for byte: compare while scanning, and
     // fall back to the case-blind comparison only when they differ.
     char* name_end = name;
-    bool same = same_name(name_end, open->name, Name_length[level], s.end);
+    bool same = same_name(name_end, open->name, Open_levels[level].name_length, s.end);
     if (!same)
     {
         unsigned char unused = 0;
