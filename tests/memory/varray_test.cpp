@@ -1,4 +1,5 @@
 #include "memory/varray.h"
+#include "platform/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,32 @@ TEST(GrowableArray, StorageGoesBackToTheSystemManager)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(array.items) % alignof(std::string), 0u);
     }
     EXPECT_EQ(manager->private_get_space_used(), before);
+}
+
+TEST(GrowableArray, RefusedStorageKeepsTheArrayAsItWas)
+{
+    platform::heap_fail_after(0);
+    varray<int, 16> empty;
+    EXPECT_EQ(empty.capacity, 0) << "no capacity without storage";
+    EXPECT_EQ(empty.items, nullptr);
+    EXPECT_EQ(empty.add(1), -1);
+    platform::heap_fail_after(-1);
+    EXPECT_EQ(empty.add(7), 0) << "grows on the first add once storage comes";
+    EXPECT_EQ(empty.capacity, 1);
+
+    varray<int, 2> full;
+    full.add(1);
+    full.add(2);
+    int more[3] = {3, 4, 5};
+    platform::heap_fail_after(0);
+    EXPECT_EQ(full.add(3), -1);
+    EXPECT_EQ(full.add_many(more, 3), -1);
+    EXPECT_FALSE(full.resize(10));
+    platform::heap_fail_after(-1);
+    EXPECT_EQ(full.count, 2);
+    EXPECT_EQ(full.capacity, 2);
+    EXPECT_EQ(*full.at(0), 1);
+    EXPECT_EQ(*full.at(1), 2);
 }
 
 } // namespace
