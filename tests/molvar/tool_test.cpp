@@ -193,6 +193,15 @@ TEST_F(molvar_tool, an_unwritable_target_fails_the_run)
               std::string::npos);
 }
 
+TEST_F(molvar_tool, a_depfile_that_cannot_be_written_fails_the_run_and_takes_the_target_back)
+{
+    run_result result = run("-working_dir out/ " + crunch_arguments() + " -depfile missing_folder/coupe.d");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.out.find("Error writing depfile 'missing_folder/coupe.d'."), std::string::npos)
+        << result.out;
+    EXPECT_FALSE(fs::exists(dir_ / "out/coupe.cvtf_pc"));
+}
+
 TEST_F(molvar_tool, a_configured_depot_checks_the_target_out_first)
 {
     configure_project("<Root><PROJECT><Depot>//depot/game</Depot></PROJECT></Root>");

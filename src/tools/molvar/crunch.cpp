@@ -16,8 +16,8 @@
 #include "util/log_viewers.h"
 #include "variant_reader.h"
 
-
 const char* Output_folder = DEFAULT_OUTPUT_FOLDER;
+char Target_path[TARGET_PATH_SIZE];
 
 const char* platform_suffix(int32_t platform)
 {
@@ -135,5 +135,6 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
         return false;
     }
     depfile_set_target(target_path);
+    str_copy(Target_path, target_path, sizeof Target_path);
     return true;
 }

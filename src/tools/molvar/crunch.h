@@ -28,6 +28,9 @@ bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t
 // in the log, when it exceeds 1023 characters.
 bool build_depot_path(const char* depot_root, const char* target_path, char* depot_path, size_t size);
 
+// The path of the target the last crunch wrote; empty until one was written.
+extern char Target_path[TARGET_PATH_SIZE];
+
 // initialize_tool: starts the library (with the output-window listener registered while it
 // starts), hands temp_pool to the library and the XML parser, and reads the project
 // configuration. False when either fails (reported there, or "Could not initialize YLIB.

@@ -12,6 +12,7 @@
 
 #include "base/str.h"
 #include "cfile/cfile.h"
+#include "platform/file.h"
 #include "system/ylib_system.h"
 #include "util/log.h"
 #include "util/log_listeners.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
     if (crunched && line.depfile != nullptr && !depfile_write(line.depfile))
     {
         ylog_error(false, ylog_default_channel(), "Error writing depfile '%s'.", line.depfile);
+        // A failed run leaves no target: a build would otherwise take it for up to date.
+        platform::file_delete(Target_path);
         crunched = false;
     }
     cf_shutdown();
