@@ -329,6 +329,22 @@ void repeat_then_exit()
     std::exit(0);
 }
 
+// A listener of this file, a unit whose statics start before the log's own, so its destructor
+// runs after theirs: the registry it leaves from must still be there.
+recording_listener Listener_of_an_earlier_unit;
+
+void exit_with_a_listener_of_an_earlier_unit()
+{
+    ylog_add_listener(&Listener_of_an_earlier_unit);
+    ylog_info(false, ylog_default_channel(), "registered");
+    std::exit(Listener_of_an_earlier_unit.lines().size() == 1 ? 0 : 1);
+}
+
+TEST(LogExitDeathTest, StaticListenerOfAnyUnitLeavesTheRegistryCleanlyAtExit)
+{
+    EXPECT_EXIT(exit_with_a_listener_of_an_earlier_unit(), ::testing::ExitedWithCode(0), "^$");
+}
+
 // The static listener has left the registry when the pending notice goes out at exit: only the
 // listener that still exists hears it.
 TEST(LogExitDeathTest, PendingNoticeIsDeliveredAtExitAfterStaticListenersLeft)

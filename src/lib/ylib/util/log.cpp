@@ -59,7 +59,19 @@ private:
 
 // ---- registry and switches (under the log's lock) --------------------------------------------
 
-constinit farray<ylog_user_listener*, MAX_LISTENERS> Log_listeners;
+// The registry is never destroyed: a static listener of any translation unit unregisters itself
+// from its destructor, and static destructors run in the reverse order of the units' start, which
+// may well put that destructor after the end of this file's statics.
+template <typename T>
+union never_destroyed
+{
+    T value;
+    constexpr never_destroyed() : value() {}
+    ~never_destroyed() {}
+};
+
+constinit never_destroyed<farray<ylog_user_listener*, MAX_LISTENERS>> Log_listener_storage;
+farray<ylog_user_listener*, MAX_LISTENERS>& Log_listeners = Log_listener_storage.value;
 int32_t Log_suppress_duplicates = 0;
 int32_t Log_warnings_as_errors = 0;
 char Log_default_channel[CHANNEL_SIZE] = "Unknown";
