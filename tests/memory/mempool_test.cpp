@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -323,6 +325,39 @@ TEST(AllocatorList, AllocatorsJoinAtTheTailAndLeaveCleanly)
     }
     EXPECT_EQ(allocator_list_count(), before);
     EXPECT_EQ(allocator_list_head(), head);
+}
+
+// Pools made and destroyed on several threads at once: neighbours rewrite each other's links, and
+// the circle must come out whole (under ThreadSanitizer, every link is also read under the lock).
+TEST(AllocatorList, PoolsComingAndGoingOnSeveralThreadsLeaveTheCircleWhole)
+{
+    size_t before = allocator_list_count();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            []
+            {
+                for (int i = 0; i < 500; ++i)
+                {
+                    mempool a("a");
+                    mempool b("b");
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    EXPECT_EQ(allocator_list_count(), before);
+    size_t walked = 0;
+    y_allocator* head = allocator_list_head();
+    for (y_allocator* a = head; a != nullptr && walked <= before; a = a->next == head ? nullptr : a->next)
+    {
+        EXPECT_EQ(a->next->prev, a);
+        ++walked;
+    }
+    EXPECT_EQ(walked, before);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "util/fastxml.h"
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -110,6 +112,63 @@ TEST_F(xml_load_file_test, the_lock_is_free_after_a_failed_load)
     std::thread other([&] { root = xml_load_file("later.xtbl"); });
     other.join();
     EXPECT_NE(root, nullptr) << Xml_error_text;
+}
+
+// The parser's state is process-wide, so loads on several threads must take turns: each thread's
+// documents come out whole, in its own pool, however the loads interleave.
+TEST_F(xml_load_file_test, loads_on_several_threads_at_once_each_get_their_whole_document)
+{
+    constexpr int THREADS = 4;
+    constexpr int LOADS = 40;
+    for (int t = 0; t < THREADS; ++t)
+    {
+        std::string body;
+        for (int i = 0; i < 50; ++i)
+        {
+            body += "<Slot><Name>thread" + std::to_string(t) + "</Name><!-- c -->text<b/>" +
+                    std::to_string(i) + "</Slot>\n";
+        }
+        scratch_dir::write("t" + std::to_string(t) + ".xtbl", "<root><Table>" + body + "</Table></root>");
+    }
+    int whole[THREADS] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+    {
+        threads.emplace_back(
+            [t, &whole]
+            {
+                std::vector<unsigned char> own_block(64 * 1024);
+                mempool own(own_block.data(), own_block.size(), "own", 4, 0);
+                std::string name = "t" + std::to_string(t) + ".xtbl";
+                std::string expected = "thread" + std::to_string(t);
+                for (int n = 0; n < LOADS; ++n)
+                {
+                    own.private_clear(nullptr, 0);
+                    const xml_element* table = xml_find_child(xml_load_file(name.c_str(), &own), "Table");
+                    int slots = 0;
+                    bool names_right = true;
+                    for (const xml_element* slot = xml_find_child(table, "Slot"); slot != nullptr;
+                         slot = xml_find_next(table, slot, "Slot"))
+                    {
+                        names_right =
+                            names_right && expected == xml_get_text(xml_find_child(slot, "Name"), "");
+                        names_right = names_right &&
+                                      std::string("text") + std::to_string(slots) == xml_get_text(slot, "");
+                        ++slots;
+                    }
+                    whole[t] += (slots == 50 && names_right && own.private_contains(table)) ? 1 : 0;
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    for (int t = 0; t < THREADS; ++t)
+    {
+        EXPECT_EQ(whole[t], LOADS) << "thread " << t;
+    }
+    EXPECT_EQ(Xml_node_pool, &nodes);
 }
 
 } // namespace
