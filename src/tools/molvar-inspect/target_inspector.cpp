@@ -754,9 +754,10 @@ void walker::cross_references()
             break;
         case deferred_ref::target::color_component:
         {
+            // The variant reader takes whatever component the slot and name find, of any kind; one
+            // without colors can only go with index 0.
             auto it = components_.find(ref.value);
-            check(it != components_.end() && it->second.kind == KIND_COLOR, ref.offset,
-                  what + " does not point at a color component");
+            check(it != components_.end(), ref.offset, what + " does not point at a component record");
             const uint32_t colors = it->second.color_count;
             check(ref.color_index == 0 || ref.color_index < colors, ref.offset + 4,
                   "color_index " + std::to_string(ref.color_index) + " is beyond the component's " +
