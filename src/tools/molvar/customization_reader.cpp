@@ -24,6 +24,9 @@ struct table_reading
     const char* file_name = nullptr;
     vehicle_customization* root = nullptr;
     uint32_t slot_index = 0;
+    // crc_str_lower of the name of every slot read so far: borrowed colors are looked up by it,
+    // and a slot's name does not change once it is read.
+    uint32_t slot_crc[SLOTS_MAX] = {};
     pending_list pending;
 };
 
@@ -93,9 +96,10 @@ bool read_clean_components(const table_reading& reading, const xml_element* prop
 
 // The fields both kinds of slot read first: name, camera information, the
 // component array.
-bool read_slot_head(const xml_element* element, cust_slot* slot)
+bool read_slot_head(table_reading& reading, const xml_element* element, cust_slot* slot)
 {
     const char* name = child_text(element, "Name");
+    reading.slot_crc[reading.slot_index] = crc_str_lower(name, 0);
     const char* camera = child_text(element, "Camera_Info");
     if (text_is(camera, "(none selected)"))
     {
@@ -125,7 +129,7 @@ bool allocate_components(const table_reading& reading, const xml_element* elemen
 bool read_component_slot(table_reading& reading, const xml_element* element, cust_slot* slot)
 {
     slot->vid_count = 1;
-    if (!read_slot_head(element, slot))
+    if (!read_slot_head(reading, element, slot))
     {
         return false;
     }
@@ -171,7 +175,7 @@ void find_borrowed_color(const table_reading& reading, const char* slot_name, co
     const cust_slot* slots = reading.root->slots.get();
     for (uint32_t s = 0; s < reading.slot_index; ++s)
     {
-        if (crc_str_lower(slots[s].name.get(), 0) != slot_crc)
+        if (reading.slot_crc[s] != slot_crc)
         {
             continue;
         }
@@ -342,10 +346,10 @@ bool read_color_component(const table_reading& reading, const xml_element* eleme
     return true;
 }
 
-bool read_color_slot(const table_reading& reading, const xml_element* element, cust_slot* slot)
+bool read_color_slot(table_reading& reading, const xml_element* element, cust_slot* slot)
 {
     const xml_element* components = nullptr;
-    if (!read_slot_head(element, slot) || !allocate_components(reading, element, slot, &components))
+    if (!read_slot_head(reading, element, slot) || !allocate_components(reading, element, slot, &components))
     {
         return false;
     }
