@@ -4,8 +4,11 @@
 // The documents are generated customization and variant tables of about 100 KB, 1 MB and 10 MB,
 // tab-indented, without attributes. Every parser gets a fresh copy of the document before each
 // parse (outside the timed part, since all three write into their text) and reuses its own node
-// memory from the previous round, the way a long-running tool would. After the runs a summary
-// gives each parser's MB/s and xml_parse's ratio to the faster peer.
+// memory from the previous round, the way a long-running tool would. The peers take their nodes
+// from the C heap; the heap is told to keep what they free instead of giving it back to the
+// system, so that they too parse into memory that is already mapped, as xml_parse's pool is.
+// After the runs a summary gives each parser's best MB/s and xml_parse's ratio to the faster
+// peer.
 #include "memory/mempool.h"
 #include "util/fastxml.h"
 
@@ -17,6 +20,8 @@
 #if YLIB_HAVE_RAPIDXML
 #include <rapidxml.hpp>
 #endif
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -412,6 +417,8 @@ void register_all()
 
 int main(int argc, char** argv)
 {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     register_all();
     benchmark::Initialize(&argc, argv);
     summary_reporter reporter;

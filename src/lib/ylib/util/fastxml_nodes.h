@@ -1,0 +1,103 @@
+// Node memory of the XML parser. Internal to the XML module.
+#pragma once
+
+#include "memory/y_allocator.h"
+#include "util/fastxml.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace fastxml_detail
+{
+
+// --- node memory ----------------------------------------------------------------------------------
+
+// Unused reserved nodes: [next, limit). An empty span with a null `next` means "take nodes singly".
+struct node_span
+{
+    xml_element* next;
+    xml_element* limit;
+};
+
+// Hands out the parse's nodes. Taken one by one from a linear pool, consecutive nodes of one
+// size and alignment lie back to back, so they are reserved here as one growing block instead:
+// the first node with private_alloc, the rest by growing that block in place with
+// private_extend. settle() gives the unused tail back and takes the last node with private_alloc
+// again, which leaves the pool exactly as single allocations would have left it (cursor, last
+// block, high-water mark). Pools that trace or allow a single allocation, and allocators that
+// are not linear pools, get every node singly, as does the last node that does not fit, so that
+// exhaustion is reported by the pool exactly as for single allocations.
+class node_reserve
+{
+public:
+    explicit node_reserve(y_allocator* pool)
+        : pool_(pool), batched_(pool != nullptr && (pool->flags & (TRACE_ALLOCS | SINGLE_ALLOC)) == 0 &&
+                                pool->private_is_mempool())
+    {
+    }
+
+    y_allocator* pool() const { return pool_; }
+
+    // More nodes once `used` is used up, or an empty span when they are to be taken singly.
+    [[gnu::noinline]] node_span refill(node_span used)
+    {
+        if (batched_ && grow(count_in(used)))
+        {
+            return node_span{block_ + count_in(used), block_ + capacity_};
+        }
+        settle(used);
+        batched_ = false;
+        return node_span{nullptr, nullptr};
+    }
+
+    void settle(node_span used)
+    {
+        size_t count = count_in(used);
+        if (block_ != nullptr && count > 0)
+        {
+            pool_->private_extend(block_, (count - 1) * NODE, alignof(xml_element), nullptr, 0);
+            pool_->private_alloc(NODE, alignof(xml_element), nullptr, 0);
+        }
+        block_ = nullptr;
+        capacity_ = 0;
+    }
+
+private:
+    static constexpr size_t NODE = sizeof(xml_element);
+
+    size_t count_in(node_span used) const
+    {
+        return block_ != nullptr && used.next != nullptr ? static_cast<size_t>(used.next - block_) : 0;
+    }
+
+    bool grow(size_t count)
+    {
+        if (block_ == nullptr)
+        {
+            // Without room for one node the single allocation reports the exhaustion.
+            if (!pool_->private_can_alloc(NODE, alignof(xml_element)))
+            {
+                return false;
+            }
+            block_ = static_cast<xml_element*>(pool_->private_alloc(NODE, alignof(xml_element), nullptr, 0));
+            capacity_ = 1;
+        }
+        size_t room = capacity_ + pool_->private_get_space_free() / NODE;
+        // Doubling, by at least 256 and at most 65536 nodes a step.
+        size_t wanted = std::min(room, capacity_ + std::clamp<size_t>(capacity_, 256, 1 << 16));
+        if (wanted <= count ||
+            pool_->private_extend(block_, wanted * NODE, alignof(xml_element), nullptr, 0) == nullptr)
+        {
+            return false;
+        }
+        capacity_ = wanted;
+        return true;
+    }
+
+    y_allocator* pool_;
+    bool batched_;
+    xml_element* block_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+} // namespace fastxml_detail
