@@ -1,0 +1,477 @@
+#!/usr/bin/env python3
+"""Seeded generator of random vehicle table pairs (customization table and variant table).
+
+The tables look like the game's: every component kind, color slots with palettes, borrowed colors
+that are found and that are not, required components, externalized lists, variants with component
+and color groups and wheel groups; and they are salted with the odd values the readers must take
+(weights of 300, File_Id 70000, words in capitals, "(none selected)", blank and comma-only lists,
+absent optional elements, empty arrays, comments inside texts).
+
+    generate_tables.py <seed> <folder>   writes <folder>/cust.xtbl and <folder>/variants.xtbl
+"""
+
+import os
+import random
+import sys
+
+WORDS = ["body", "trim", "glass", "rim", "hood", "spoiler", "skirt", "bumper", "grille", "decal", "stripe",
+         "flame", "chrome", "matte", "neon", "plate", "dirt", "grime", "mud", "rust", "paint", "metal",
+         "pearl", "candy", "gold", "ruby", "onyx", "azure", "jade"]
+
+
+class Gen:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.comp_slots = []   # (slot name, [component names])
+        self.color_slots = []  # (slot name, [(component name, [color names])])
+
+    def chance(self, p):
+        return self.r.random() < p
+
+    def word(self):
+        return self.r.choice(WORDS)
+
+    def name(self, prefix=""):
+        n = prefix + self.word() + ("_" + str(self.r.randint(0, 99)) if self.chance(0.7) else "")
+        return self.vary_case(n)
+
+    def vary_case(self, text):
+        roll = self.r.random()
+        if roll < 0.1:
+            return text.upper()
+        if roll < 0.2:
+            return text.capitalize()
+        return text
+
+    def text(self, value):
+        """A text as it stands in the table, sometimes with blanks or a comment around its parts."""
+        if value is None:
+            return ""
+        roll = self.r.random()
+        if roll < 0.05 and len(value) > 1:
+            cut = self.r.randint(1, len(value) - 1)
+            return value[:cut] + "<!-- note -->" + value[cut:]
+        if roll < 0.12:
+            return "\n  " + value + "  \t\n"
+        return value
+
+    def el(self, tag, value, p_absent=0.0, p_empty=0.0):
+        """One element holding a text: absent, empty, or the value."""
+        if self.chance(p_absent):
+            return ""
+        if self.chance(p_empty):
+            return self.r.choice(["<%s/>" % tag, "<%s></%s>" % (tag, tag), "<%s>  </%s>" % (tag, tag)])
+        t = self.vary_tag(tag)
+        return "<%s>%s</%s>" % (t, self.text(value), t)
+
+    def vary_tag(self, tag):
+        roll = self.r.random()
+        if roll < 0.04:
+            return tag.upper()
+        if roll < 0.08:
+            return tag.lower()
+        return tag
+
+    def open(self, tag):
+        t = self.vary_tag(tag)
+        attr = " id='%d'" % self.r.randint(0, 9) if self.chance(0.03) else ""
+        return "<%s%s>" % (t, attr), "</%s>" % t
+
+    def wrap(self, tag, inner):
+        a, b = self.open(tag)
+        return a + inner + b
+
+    def int_text(self):
+        return self.r.choice(["0", "1", "5", "100", "2500", "-5", " 12abc", "abc", "0x1F", "010", "08",
+                              "99999999999", "300", "256", "-1", "+7", str(self.r.randint(0, 5000))])
+
+    def float_text(self):
+        return self.r.choice(["0", "1", "1.5", "2e3", "abc", "-1", ".5", "1e-3", "300", "12.75", "255",
+                              "128", " 3.25", "7x", str(self.r.randint(0, 100)), "%.3f" % self.r.uniform(0, 50)])
+
+    def yes_text(self):
+        return self.r.choice(["yes", "YES", "Yes", "no", "true", "1", "0", " yes", "y"])
+
+    def name_list(self):
+        roll = self.r.random()
+        if roll < 0.1:
+            return ",,"
+        if roll < 0.15:
+            return " , body"
+        n = self.r.randint(1, 4)
+        return self.r.choice([", ", ",", " ,", ",,"]).join(self.vary_case(self.word()) for _ in range(n))
+
+    def vid_list(self):
+        roll = self.r.random()
+        if roll < 0.08:
+            return ",,"
+        if roll < 0.14:
+            return "3, ,17,,x"
+        n = self.r.randint(1, 6)
+        return self.r.choice([",", ", ", ",,"]).join(self.r.choice([str(self.r.randint(0, 40)), "-2", "+4", " 9",
+                                                                     "99999999999", "7z"]) for _ in range(n))
+
+    # -- customization table --------------------------------------------------------------------
+
+    def slot_head(self, name):
+        s = self.el("Name", name, p_absent=0.02)
+        roll = self.r.random()
+        if roll < 0.2:
+            s += self.el("Camera_Info", self.r.choice(["(none selected)", "(NONE Selected)", "(None selected)"]))
+        elif roll < 0.7:
+            s += self.el("Camera_Info", "cam_" + self.word(), p_empty=0.1)
+        return s
+
+    def component_common(self, name):
+        s = self.el("Name", name, p_absent=0.02)
+        s += self.el("DisplayName", self.word().capitalize() + " " + self.word(), p_absent=0.1, p_empty=0.05)
+        s += self.el("Price", self.int_text(), p_absent=0.2)
+        s += self.el("Buyable", self.yes_text(), p_absent=0.3)
+        s += self.el("No_Backseat_Passengers", self.yes_text(), p_absent=0.7)
+        return s
+
+    def required_list(self):
+        items = ""
+        for _ in range(self.r.randint(0, 3)):
+            slot, comp = self.pick_component(later_ok=True)
+            items += self.wrap("Required_Element", self.el("Slot", slot, p_absent=0.03) +
+                               self.el("Component", comp, p_absent=0.03))
+        return self.wrap("Required_list", items)
+
+    def pick_component(self, later_ok=False):
+        """A (slot, component) pair: mostly one that exists, sometimes a miss of either part."""
+        roll = self.r.random()
+        slots = self.comp_slots + ([(s, [c for c, _ in cs]) for s, cs in self.color_slots] if later_ok else [])
+        if slots and roll < 0.75:
+            slot, comps = self.r.choice(slots)
+            comp = self.r.choice(comps) if comps and self.chance(0.85) else self.name()
+            if slot is not None and self.chance(0.1):
+                slot = slot.swapcase()
+            return slot, comp
+        if roll < 0.85:
+            return "nowhere", self.name()
+        return self.name(), self.name()
+
+    def kind_properties(self, slot_name):
+        kind = self.r.choice(["variant", "variant", "texture", "performance", "dirt", "grime", "license",
+                              "underglow", "both", "none"])
+        if kind == "none" and not self.chance(0.3):
+            kind = "variant"
+        if kind in ("variant", "both"):
+            v = ""
+            if self.chance(0.7):
+                v += self.el("VID_list", self.vid_list())
+            if self.chance(0.6):
+                v += self.el("Material_list", self.name_list(), p_empty=0.1)
+            if self.chance(0.3):
+                v += self.el("None_Component", self.yes_text())
+            if self.chance(0.35):
+                v += self.required_list()
+            if self.chance(0.4):
+                v += self.el("Externalized_Name", "ext_" + self.word(), p_empty=0.1)
+            s = self.wrap("Variant_component", v)
+            if kind == "both":
+                s += self.wrap("Texture_component", self.el("Texture_var_name", "x"))
+            return s
+        if kind == "texture":
+            t = ""
+            if self.chance(0.6):
+                t += self.el("Material_list", self.name_list())
+            t += self.el("Texture_var_name", "var_" + self.word(), p_absent=0.3)
+            t += self.el("Texture_bmp_name", self.word() + ".tga", p_absent=0.3)
+            t += self.el("Distance_Field", self.yes_text(), p_absent=0.5)
+            t += self.el("Null_Component", self.yes_text(), p_absent=0.5)
+            t += self.el("Color_Shader_Constant_Name", "tint_" + self.word(), p_absent=0.4)
+            if self.chance(0.6):
+                t += self.wrap("Color", "".join(self.el(c, self.r.choice(
+                    [str(self.r.randint(0, 255)), "300", "10", "11", "0", "255", "-1", "abc", "128"]), p_absent=0.1)
+                    for c in ("Red", "Green", "Blue")))
+            t += self.el("Color_Opacity", self.float_text(), p_absent=0.4)
+            return self.wrap("Texture_component", t)
+        if kind == "performance":
+            flags = ["Gives NOS", "Hydraulics", "Torque", "Tire Durability", "Reinforced Frame",
+                     "Reinforced Bumper", "Adjustable Suspension", "Kneecappers", "Turbo"]
+            if self.chance(0.15):
+                return self.wrap("Performance_component", "")
+            inner = "".join(self.el("Flag", self.vary_case(f), p_empty=0.05)
+                            for f in self.r.sample(flags, self.r.randint(0, 5)))
+            return self.wrap("Performance_component", self.wrap("Performance_flags", inner))
+        if kind == "dirt":
+            d = self.el("Dirt_Map", "dirt_" + self.word() + ".tga", p_absent=0.2)
+            if self.chance(0.6):
+                d += self.el("Material_list", self.name_list())
+            return self.wrap("Dirt_component", d)
+        if kind == "grime":
+            g = self.el("Externalized_Grime_Amount", "grime_" + self.word(), p_absent=0.2)
+            g += self.el("Grime_Map", "gm_" + self.word() + ".tga", p_absent=0.2)
+            if self.chance(0.6):
+                g += self.el("Material_list", self.name_list())
+            return self.wrap("Grime_component", g)
+        if kind == "license":
+            lp = self.el("License_Text", self.word().upper(), p_absent=0.2, p_empty=0.15)
+            lp += self.el("Background_Image", "plate_" + self.word() + ".tga", p_absent=0.2, p_empty=0.15)
+            lp += self.el("Font_Scale", self.float_text(), p_absent=0.2)
+            for c in ("Font_Red", "Font_Green", "Font_Blue"):
+                lp += self.el(c, self.float_text(), p_absent=0.2)
+            if self.chance(0.6):
+                lp += self.el("VID_list", self.vid_list())
+            return self.wrap("License_plate", lp)
+        if kind == "underglow":
+            if self.chance(0.15):
+                return self.wrap("Underglow", "")
+            return self.wrap("Underglow", self.wrap("Color", "".join(
+                self.el(c, self.r.choice([str(self.r.randint(0, 255)), "300", "-1", "0x10", "abc"]), p_absent=0.1)
+                for c in ("Red", "Green", "Blue"))))
+        return ""  # no property element: the read fails
+
+    def component_slot(self, index):
+        name = self.r.choice(["chassis", "CHASSIS", "Chassis"]) if index == 0 and self.chance(0.5) else self.name()
+        if self.comp_slots and self.chance(0.08):
+            name = self.comp_slots[-1][0]  # two slots of one name
+        comps = []
+        body = ""
+        for _ in range(self.r.choice([0, 1, 1, 2, 2, 3, 4])):
+            cname = self.name()
+            if comps and self.chance(0.05):
+                cname = comps[0]
+            comps.append(cname)
+            props = self.kind_properties(name)
+            if props == "" and self.chance(0.5):
+                props = None
+            inner = self.component_common(cname)
+            if self.chance(0.4):
+                inner += self.el("Icon_name", self.r.choice(["ui_menu_none", "UI_MENU_NONE", "ui_icon_" + self.word()]))
+            if props is not None:
+                inner += self.wrap("Properties", props)
+            body += self.wrap("Component", inner)
+        s = self.slot_head(name)
+        if self.chance(0.5):
+            s += self.el("Demo_Derby_Component", self.yes_text())
+        if comps or self.chance(0.8):
+            s += self.wrap("Components", body)
+        self.comp_slots.append((name, comps))
+        return self.wrap("Slot", s)
+
+    def color_entry(self, earlier):
+        cname = self.name("col_")
+        s = self.el("Name", cname, p_absent=0.02)
+        s += self.el("DisplayName", cname.capitalize(), p_absent=0.1)
+        if self.chance(0.45):
+            s += self.el("Material_list", self.name_list())
+        elif self.chance(0.8):
+            grid = ""
+            for _ in range(self.r.randint(0, 3)):
+                grid += self.wrap("Component_Element", self.borrow_pair(earlier))
+            s += self.wrap("Color_Components_Grid", grid)
+        if self.chance(0.85):
+            pal = ""
+            for _ in range(self.r.randint(0, 3)):
+                pal += self.wrap("Palette", self.el("Name", "pal_" + self.word(), p_absent=0.05) +
+                                 self.el("Price", self.int_text(), p_absent=0.2))
+            s += self.wrap("Palettes", pal)
+        s += self.el("Advanced", self.r.choice(["advanced", "ADVANCED", "basic", "Advanced"]), p_absent=0.5)
+        if self.chance(0.4):
+            s += self.el("Required_VIDs", self.r.choice([",,", "1", "2, 3", " , 4", "x,5", "-1,+2", "7,,8,"]))
+        s += self.el("All_VID_Required", self.yes_text(), p_absent=0.6)
+        return cname, self.wrap("Color_slot", s)
+
+    def borrow_pair(self, earlier):
+        """Slot and component texts of a borrowed color: one of an earlier color slot (often with
+        the case of the color name changed), the current or a later slot, or nonsense."""
+        roll = self.r.random()
+        slot, color = None, None
+        candidates = [(s, col) for s, comps in earlier for _, cols in comps for col in cols]
+        if candidates and roll < 0.6:
+            slot, color = self.r.choice(candidates)
+            if self.chance(0.15):
+                color = color.swapcase()
+            if slot is not None and self.chance(0.15):
+                slot = slot.upper()
+        elif roll < 0.75 and self.comp_slots:
+            slot, color = self.r.choice(self.comp_slots)[0], self.name("col_")
+        else:
+            slot, color = self.name(), self.name("col_")
+        return self.el("Slot", slot, p_absent=0.03) + self.el("Component", color, p_absent=0.03)
+
+    def color_slot(self):
+        name = self.name("paint_")
+        comps = []
+        body = ""
+        current = (name, comps)
+        earlier = list(self.color_slots)
+        for _ in range(self.r.choice([0, 1, 1, 2, 3])):
+            cname = self.name()
+            cols = []
+            inner = self.component_common(cname)
+            if self.chance(0.85):
+                entries = ""
+                for _ in range(self.r.choice([0, 1, 2, 2, 3])):
+                    col, xml = self.color_entry(earlier + [current])
+                    cols.append(col)
+                    entries += xml
+                inner += self.wrap("Color_slots", entries)
+            comps.append((cname, cols))
+            body += self.wrap("Component", inner)
+        s = self.slot_head(name)
+        if comps or self.chance(0.8):
+            s += self.wrap("Components", body)
+        self.color_slots.append(current)
+        return self.wrap("Slot", s)
+
+    def customization(self):
+        p = ""
+        if self.chance(0.6):
+            clean = ""
+            for _ in range(self.r.randint(0, 3)):
+                c = ""
+                if self.chance(0.7):
+                    c += self.el("Material_List", self.name_list())
+                c += self.el("Texture_Variable_Name", "mask_" + self.word(), p_absent=0.2)
+                c += self.el("Texture_Image_Name", self.word() + "_clean.tga", p_absent=0.1)
+                clean += self.wrap("Clean_Element", c)
+            p += self.wrap("Clean_Components", clean)
+        comp_part, color_part = "", ""
+        if self.chance(0.9):
+            comp_part = self.wrap("Component_Slots", "".join(self.component_slot(i)
+                                                             for i in range(self.r.randint(0, 5))))
+        if self.chance(0.8):
+            color_part = self.wrap("Color_Slots", "".join(self.color_slot() for _ in range(self.r.randint(0, 3))))
+        p += color_part + comp_part if self.chance(0.15) else comp_part + color_part
+        if self.chance(0.6):
+            p += self.wrap("Externalized_Components", "".join(
+                self.wrap("Externalized_Element", self.el("Externalized_Component", "ext_" + self.word(), p_absent=0.05))
+                for _ in range(self.r.randint(0, 3))))
+        if self.chance(0.5):
+            p += self.wrap("Externalized_Wheel_Groups", "".join(
+                self.wrap("Wheel_Group_Element", self.el("Group", "wg_" + self.word(), p_absent=0.05))
+                for _ in range(self.r.randint(0, 3))))
+        roll = self.r.random()
+        if roll < 0.01:
+            return '<root><Tablex>%s</Tablex></root>' % p
+        if roll < 0.02:
+            return '<root><Table><Vehicle>%s</Vehicle></Table></root>' % p
+        head = '<?xml version="1.0" encoding="utf-8"?>\n<!-- generated -->\n' if self.chance(0.7) else ""
+        return head + "<root>\n  <Table>\n    %s\n  </Table>\n</root>\n" % self.wrap("Custom_vehicle_properties", p)
+
+    # -- variant table --------------------------------------------------------------------------
+
+    def component_group(self):
+        chances = ""
+        for _ in range(self.r.randint(0, 3)):
+            c = self.el("Weight", self.r.choice(["1", "50", "300", "256", "-1", "abc", "0x20"]), p_absent=0.1)
+            if self.chance(0.85):
+                elems = ""
+                for _ in range(self.r.randint(0, 3)):
+                    slot, comp = self.pick_component(later_ok=True)
+                    elems += self.wrap("Component_Element", self.el("Slot", slot, p_absent=0.02) +
+                                       self.el("Component", comp, p_absent=0.02))
+                c += self.wrap("Components", elems)
+            if self.chance(0.35):
+                c += self.wrap("Externalized_Components", "".join(
+                    self.wrap("Externalized_Component", self.el("Component", "ext_" + self.word(), p_absent=0.05))
+                    for _ in range(self.r.randint(0, 2))))
+            chances += self.wrap("Component_Chance", c)
+        return self.wrap("Component_Group", self.wrap("Component_Chances", chances) if self.chance(0.9) else "")
+
+    def color_choice(self):
+        pairs = [(s, c, cols) for s, comps in self.color_slots for c, cols in comps]
+        roll = self.r.random()
+        if pairs and roll < 0.75:
+            slot, comp, cols = self.r.choice(pairs)
+            color = self.r.choice(cols) if cols and self.chance(0.85) else self.name("col_")
+            if self.chance(0.1):
+                color = color.swapcase()
+        elif roll < 0.85 and self.comp_slots and self.comp_slots[0][1]:
+            slot, comp, color = self.comp_slots[0][0], self.comp_slots[0][1][0], self.name("col_")
+        else:
+            slot, comp, color = self.name(), self.name(), self.name("col_")
+        s = self.el("Slot", slot, p_absent=0.02) + self.el("Component", comp, p_absent=0.02)
+        s += self.el("Color_Slot", color, p_absent=0.03)
+        roll = self.r.random()
+        if roll < 0.4:
+            inner = self.el("Color_Pool", "pool_" + self.word())
+        elif roll < 0.75:
+            inner = self.el("Color_Set", "set_" + self.word())
+        elif roll < 0.9:
+            inner = self.el("Color_Set", "set_" + self.word()) + self.el("Color_Pool", "pool_" + self.word())
+        else:
+            inner = ""
+        if self.chance(0.95):
+            s += self.wrap("Color", inner)
+        return self.wrap("Color_Choice", s)
+
+    def color_group(self):
+        chances = ""
+        for _ in range(self.r.randint(0, 3)):
+            c = self.el("Weight", self.r.choice(["1", "30", "300", "0", "abc"]), p_absent=0.1)
+            if self.chance(0.9):
+                c += self.wrap("Color_Choices", "".join(self.color_choice() for _ in range(self.r.randint(0, 3))))
+            chances += self.wrap("Color_Chance", c)
+        return self.wrap("Color_Group", self.wrap("Color_Chances", chances) if self.chance(0.9) else "")
+
+    def variant(self):
+        s = self.el("Name", self.name("v_"), p_absent=0.03)
+        s += self.el("Weight", self.r.choice(["1", "2", "10", "0", "300", "0.5", "33.3", "abc", "7",
+                                              str(self.r.randint(1, 100))]), p_absent=0.1)
+        s += self.el("ParkingWeight", self.float_text(), p_absent=0.3)
+        s += self.el("Type", self.r.choice(["rich", "POOR", "Pimped", "riced", "normal", "fancy", "Rich "]),
+                     p_absent=0.3, p_empty=0.05)
+        s += self.el("Bitmap", "ui_" + self.word() + ".tga", p_absent=0.4)
+        for flag in ("Siren", "Fully_Customizable", "Has_Peg"):
+            s += self.el(flag, self.r.choice(["1", "0", "yes", " 1", "01"]), p_absent=0.5)
+        s += self.el("Display_Name", self.word().capitalize(), p_absent=0.4)
+        s += self.el("File_Id", self.r.choice(["0", "12", "65535", "65536", "70000", "-1", "abc", "0x10", "+5",
+                                               str(self.r.randint(0, 70000))]), p_absent=0.3)
+        if self.chance(0.8):
+            s += self.wrap("Components", "".join(self.component_group() for _ in range(self.r.randint(0, 3))))
+        if self.chance(0.8):
+            s += self.wrap("Colors", "".join(self.color_group() for _ in range(self.r.randint(0, 2))))
+        if self.chance(0.6):
+            s += self.wrap("Wheels", "".join(self.wrap("Wheel_Group", "".join(
+                self.el(n, self.r.choice([str(self.r.randint(0, 30)), "300", "-1", "abc"]), p_absent=0.1)
+                for n in ("Front_Width", "Front_Size", "Rear_Width", "Rear_Size", "Weight")))
+                for _ in range(self.r.randint(0, 3))))
+        return self.wrap("Variant", s)
+
+    def variants(self):
+        body = ""
+        if self.chance(0.92):
+            body = self.wrap("Variants", "".join(self.variant() for _ in range(self.r.choice([0, 1, 1, 2, 3, 4]))))
+        roll = self.r.random()
+        if roll < 0.01:
+            return "<root><Table></Table></root>"
+        if roll < 0.02:
+            return "<root><Vehicle>%s</Vehicle></root>" % body
+        return "<root>\n <Table>\n  %s\n </Table>\n</root>\n" % self.wrap("Vehicle", body)
+
+
+def generate(seed):
+    """Answers (customization table text, variant table text) for the seed."""
+    g = Gen(seed)
+    cust = g.customization()
+    return cust, g.variants()
+
+
+VEHICLES = ["coupe", "cars/sedan.xtbl", "my.car", "trucks\\hauler", "vehicles/trucks\\rig.xtbl", "Van"]
+
+
+def vehicle_name(seed):
+    return VEHICLES[seed % len(VEHICLES)]
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__)
+        return 2
+    seed, folder = int(argv[1]), argv[2]
+    cust, variants = generate(seed)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "cust.xtbl"), "w") as f:
+        f.write(cust)
+    with open(os.path.join(folder, "variants.xtbl"), "w") as f:
+        f.write(variants)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
