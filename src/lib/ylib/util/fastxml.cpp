@@ -620,6 +620,7 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     }
     xml_reset_parser();
     Parse_line = 1;
+    Fail_at = text;
     Tag_line_feeds = 0;
     Lost_line_feeds = 0;
     Have_split_texts = false;
