@@ -2,6 +2,7 @@
 // written through a memory file, and compared byte for byte with the expected bytes.
 #include "data_image.h"
 #include "target_bytes.h"
+#include "target_inspector.h"
 #include "target_writer.h"
 #include "vehicle_records.h"
 
@@ -72,6 +73,10 @@ protected:
     {
         std::vector<uint8_t> actual = written();
         EXPECT_EQ(actual, expected_.bytes) << target_diff(expected_.bytes, actual);
+        // Every target these tests write must also pass the independent reader.
+        inspect::inspection check = inspect::inspect_target(actual.data(), actual.size());
+        EXPECT_TRUE(check.ok) << "the inspector refuses it at offset " << check.offset << ": "
+                              << check.problem;
     }
     // The end of every tree without externalized lists and variants: their always-pads.
     void expect_root(uint32_t slot_count, uint32_t slots, uint32_t variant_count, uint32_t variants)
