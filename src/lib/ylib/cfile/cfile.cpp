@@ -8,6 +8,7 @@
 #include "base/y_error.h"
 #include "base/ylib_settings.h"
 #include "cfile/cf_internal.h"
+#include "cfile/cf_table_writes.h"
 #include "cfile/packfile.h"
 #include "cfile/pc_cfile.h"
 #include "cfile/ydir.h"
@@ -153,6 +154,7 @@ bool cf_init(const ydir_settings* ydir, const packfile_pool_settings* packfile_p
     {
         return true;
     }
+    cf_register_table_writes();
     if (!cf_tables_built() && !cf_tables_build(Ylib_settings.cfile_max_files))
     {
         return false;
