@@ -247,9 +247,14 @@ bool ylog_socket_listener::wait_for_viewer(const char* program)
         platform::sleep_milliseconds(RETRY_PAUSE_MS);
     }
     std::printf("Could not connect to %s.\n", program);
+    return abandon(true);
+}
+
+bool ylog_socket_listener::abandon(bool give_up_for_good)
+{
     platform::socket_close(socket_);
     socket_ = platform::INVALID_SOCKET_HANDLE;
-    failed_ = true;
+    failed_ = failed_ || give_up_for_good;
     return false;
 }
 
@@ -284,19 +289,13 @@ bool ylog_windows_listener::viewer_connect()
     if (!find_program(LOG_UI_PROGRAM, Log_ui_folders, path, sizeof(path)))
     {
         std::printf("Could not find UI executable!\n");
-        failed_ = true;
-        platform::socket_close(socket_);
-        socket_ = platform::INVALID_SOCKET_HANDLE;
-        return false;
+        return abandon(true);
     }
     const char* argv[] = {path, nullptr};
     if (!platform::start_detached_program(argv))
     {
         std::printf("%s could not be run.\n", LOG_UI_PROGRAM);
-        failed_ = true;
-        platform::socket_close(socket_);
-        socket_ = platform::INVALID_SOCKET_HANDLE;
-        return false;
+        return abandon(true);
     }
     return wait_for_viewer(path);
 }
@@ -348,9 +347,7 @@ bool ylog_mirexa_listener::viewer_connect()
         if (!platform::start_detached_program(argv))
         {
             std::printf("%s could not be run.\n", MIREXA_PROGRAM);
-            platform::socket_close(socket_);
-            socket_ = platform::INVALID_SOCKET_HANDLE;
-            return false;
+            return abandon(false);
         }
         if (!wait_for_viewer(path))
         {
@@ -485,10 +482,7 @@ bool ylog_zor_listener::viewer_connect()
             str_format(script, sizeof(script), "%sScripts\\ZOR\\%s", location, ZOR_SCRIPT) < 0)
         {
             std::printf("Could not find UI executable!\n");
-            failed_ = true;
-            platform::socket_close(socket_);
-            socket_ = platform::INVALID_SOCKET_HANDLE;
-            return false;
+            return abandon(true);
         }
     }
     // The script path reaches the interpreter as one argument: no command line is re-split, so
@@ -497,10 +491,7 @@ bool ylog_zor_listener::viewer_connect()
     if (!platform::start_detached_program(argv))
     {
         std::printf("%s could not be run.\n", script);
-        failed_ = true;
-        platform::socket_close(socket_);
-        socket_ = platform::INVALID_SOCKET_HANDLE;
-        return false;
+        return abandon(true);
     }
     return wait_for_viewer(script);
 }

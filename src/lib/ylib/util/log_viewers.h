@@ -65,6 +65,9 @@ protected:
     bool open_socket();
     // Retries the connection every 100 ms for at most 5 seconds after a viewer was started.
     bool wait_for_viewer(const char* program);
+    // Closes the socket of a failed connect and answers false; give_up_for_good sets the failed
+    // flag, which ends all further attempts.
+    bool abandon(bool give_up_for_good);
 
     platform::socket_handle socket_ = platform::INVALID_SOCKET_HANDLE;
     uint16_t port_;
