@@ -146,6 +146,23 @@ TEST(LzxStream, CorruptFramesFailAndStayFailed)
     EXPECT_EQ(produced, 0u);
 }
 
+// The size fields hold up to 65536, twice the window: such a frame is corrupt, whether it lies
+// whole in the input or is gathered piece by piece, and nothing is copied for it.
+TEST(LzxStream, FramesLargerThanTheWindowAreCorrupt)
+{
+    std::vector<uint8_t> frame = {0xFF, 0xFF, 0xFF, 0xFF}; // raw and packed size 65536: stored
+    frame.resize(LZX_FRAME_HEADER_SIZE + 65536, 'x');
+    for (uint32_t in_step : {1u << 30, 1000u})
+    {
+        for (uint32_t out_step : {1u << 20, 100u})
+        {
+            unpack_result result = lzx_unpack(frame, in_step, out_step);
+            EXPECT_EQ(result.last, YLIB_DECOMPRESS_ERROR) << in_step << " " << out_step;
+            EXPECT_TRUE(result.data.empty());
+        }
+    }
+}
+
 TEST(LzxStream, MangledInputNeverOverrunsTheOutputNorSpins)
 {
     const std::vector<uint8_t> data = sample_text(40000);

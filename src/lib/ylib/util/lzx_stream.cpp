@@ -60,6 +60,14 @@ frame_header read_header(const uint8_t* at)
     return {get_u16(at) + 1, get_u16(at + 2) + 1};
 }
 
+// The 16-bit fields can say up to 65536 bytes, but a block never holds more than the window: a
+// larger one would overrun the frame and block buffers, so it is corrupt like a packed size
+// above the raw size.
+bool sound(frame_header header)
+{
+    return header.packed_size <= header.raw_size && header.raw_size <= LZX_WINDOW_SIZE;
+}
+
 struct step_io
 {
     uint8_t* output;
@@ -216,7 +224,7 @@ const uint8_t* gather_frame(lzx_decompress_context& context, step_io& io, frame_
     if (context.frame_fill == 0 && io.left() >= LZX_FRAME_HEADER_SIZE)
     {
         frame_header direct = read_header(io.input + io.consumed);
-        if (direct.packed_size <= direct.raw_size && io.left() >= LZX_FRAME_HEADER_SIZE + direct.packed_size)
+        if (sound(direct) && io.left() >= LZX_FRAME_HEADER_SIZE + direct.packed_size)
         {
             *header = direct;
             const uint8_t* payload = io.input + io.consumed + LZX_FRAME_HEADER_SIZE;
@@ -229,7 +237,7 @@ const uint8_t* gather_frame(lzx_decompress_context& context, step_io& io, frame_
         return nullptr;
     }
     *header = read_header(context.frame);
-    if (header->packed_size > header->raw_size)
+    if (!sound(*header))
     {
         *corrupt = true;
         return nullptr;
