@@ -41,14 +41,15 @@ xml_element* Parse_stack[XML_PARSE_STACK_DEPTH];
 int Parse_depth = 0;
 int Parse_line = 1;
 
-// Per open element: the first and last text piece, and the length of its name. The last piece is
+// Per open element: the first and last text piece, and its name with the name's length. The last piece is
 // where the next run of text of that element is linked, so appending stays constant-time however
 // often the text is interrupted; the chain is the one the element's `text` would hold.
 struct open_level
 {
     xml_element* text_head;
     xml_element* text_tail;
-    size_t name_length; // compared against the close tag's name
+    const char* name; // the element's name, at hand for the close tag
+    size_t name_length;
 };
 
 open_level Open_levels[XML_PARSE_STACK_DEPTH];
@@ -327,6 +328,7 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
 
     unsigned char ended_by = 0;
     char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
+    Open_levels[level].name = name;
     Open_levels[level].name_length = static_cast<size_t>(name_end - name);
     if (ended_by == '>')
     {
@@ -440,7 +442,7 @@ XML_HOT step close_tag(scan_state& s, char* p)
     // Close tags almost always repeat the open name byte for byte: compare while scanning, and
     // fall back to the case-blind comparison only when they differ.
     char* name_end = name;
-    bool same = same_name(name_end, open->name, Open_levels[level].name_length, s.end);
+    bool same = same_name(name_end, Open_levels[level].name, Open_levels[level].name_length, s.end);
     if (!same)
     {
         unsigned char unused = 0;
