@@ -303,6 +303,40 @@ TEST(XmlParseNodePool, RunningOutInTheMiddleFailsAtTheSameNode)
     EXPECT_NE(reports.last().find("Failed aligned alloc of 32 bytes"), std::string::npos) << reports.last();
 }
 
+TEST(XmlParseNodePool, ATracedPoolTracesEveryNode)
+{
+    xml_test_pool nodes(1 << 12, "traced");
+    nodes.pool.private_set_trace(true);
+    xml_document document("<a><b>t</b><c/></a>");
+    testing::internal::CaptureStdout();
+    const xml_element* root = xml_parse(document.text(), document.length(), &nodes.pool, nullptr);
+    std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    // Three elements and one text piece, one ALLOC line each, and nothing else.
+    size_t lines = 0;
+    for (size_t at = trace.find("ALLOC: pool: \"traced\""); at != std::string::npos;
+         at = trace.find("ALLOC: pool: \"traced\"", at + 1))
+    {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4u) << trace;
+    EXPECT_EQ(trace.find("REALLOC"), std::string::npos) << trace;
+}
+
+TEST(XmlParseNodePool, ASingleAllocationPoolGivesOneNode)
+{
+    error_capture reports;
+    alignas(8) char block[1024];
+    mempool single(block, sizeof(block), "single", 8, SINGLE_ALLOC);
+    xml_document document("<a>\n<b/></a>");
+    EXPECT_EQ(xml_parse(document.text(), document.length(), &single, "t.xtbl"), nullptr);
+    EXPECT_STREQ(Xml_error_text,
+                 "t.xtbl (line 2): Mempool \"single\" not large enough - unable to allocate!");
+    EXPECT_EQ(single.used, sizeof(xml_element));
+    ASSERT_EQ(reports.count(), 1u);
+    EXPECT_EQ(reports.last(), "Cannot alloc twice from SINGLE_ALLOC mempool");
+}
+
 TEST(XmlParseNodePool, WithoutAnyPoolTheFirstElementFails)
 {
     xml_set_node_pool(nullptr);
