@@ -321,6 +321,23 @@ TEST(XmlParseNodePool, ATracedPoolTracesEveryNode)
     }
     EXPECT_EQ(lines, 4u) << trace;
     EXPECT_EQ(trace.find("REALLOC"), std::string::npos) << trace;
+
+    // A joined text takes its first byte, then grows by a byte for each further one and for the
+    // terminator.
+    xml_document split("<a>xy<!---->z</a>");
+    testing::internal::CaptureStdout();
+    root = xml_parse(split.text(), split.length(), &nodes.pool, nullptr);
+    trace = testing::internal::GetCapturedStdout();
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_STREQ(root->text, "xyz");
+    size_t grown = 0;
+    for (size_t at = trace.find("REALLOC: pool"); at != std::string::npos;
+         at = trace.find("REALLOC: pool", at + 1))
+    {
+        ++grown;
+    }
+    EXPECT_EQ(grown, 3u) << trace;
+    EXPECT_NE(trace.find("NEWSIZE: 4,"), std::string::npos) << trace;
 }
 
 TEST(XmlParseNodePool, ASingleAllocationPoolGivesOneNode)

@@ -558,25 +558,36 @@ bool scan_document(scan_state& state, node_reserve& reserve)
 
 // --- joining text pieces --------------------------------------------------------------------------
 
-// Copies a chain of pieces into one text at the end of the pool, grown as the text grows.
+// Copies a chain of pieces into one text at the end of the pool: the first byte is allocated,
+// and the block grows by one byte for every further byte and for the terminator, so a traced
+// pool shows the text growing. Joined texts are rare and short. The grown block's address is
+// taken from each answer, since an allocator that is not a linear pool may move it.
 bool join_pieces(xml_element* element, y_allocator* pool)
 {
     auto* text = static_cast<char*>(pool->private_alloc(1, 4, nullptr, 0));
+    size_t length = 0;
+    for (xml_element* piece = static_cast<xml_element*>(static_cast<void*>(element->text));
+         piece != nullptr && text != nullptr; piece = piece->next)
+    {
+        for (const char* c = piece->name; *c != '\0' && text != nullptr; ++c)
+        {
+            if (length > 0)
+            {
+                text = static_cast<char*>(pool->private_extend(text, length + 1, 1, nullptr, 0));
+            }
+            if (text != nullptr)
+            {
+                text[length++] = *c;
+            }
+        }
+    }
+    if (text != nullptr)
+    {
+        text = static_cast<char*>(pool->private_extend(text, length + 1, 1, nullptr, 0));
+    }
     if (text == nullptr)
     {
         return fail_at(nullptr, "Error extending mempool memory in %s", pool->get_name());
-    }
-    size_t length = 0;
-    for (xml_element* piece = static_cast<xml_element*>(static_cast<void*>(element->text)); piece != nullptr;
-         piece = piece->next)
-    {
-        size_t piece_length = std::strlen(piece->name);
-        if (pool->private_extend(text, length + piece_length + 1, 1, nullptr, 0) == nullptr)
-        {
-            return fail_at(nullptr, "Error extending mempool memory in %s", pool->get_name());
-        }
-        std::memcpy(text + length, piece->name, piece_length);
-        length += piece_length;
     }
     text[length] = '\0';
     element->text = text;
