@@ -89,94 +89,131 @@ def _is_space(b):
     return 1 <= b <= 32
 
 
-def parse_xml(data):
-    n = len(data)
-    i = 0
-    stack = []
-    root = None
-    while i < n:
-        c = data[i]
-        if c == 0:
-            raise ParseError("terminator inside the document")
-        if _is_space(c):
+class _Parser:
+    """The in-place parser's walk over a document, with its line counter and error texts."""
+
+    def __init__(self, data, source):
+        self.data = data
+        self.n = len(data)
+        self.source = source
+        self.line = 1
+
+    def fail(self, text):
+        raise ParseError(self.prefix() + text)
+
+    def prefix(self):
+        if self.source is None:
+            return b"(line %d): " % self.line
+        return b"%s (line %d): " % (self.source, self.line)
+
+    def skip_space(self, i, count_lines):
+        while i < self.n and _is_space(self.data[i]):
+            if count_lines and self.data[i] == 10:
+                self.line += 1
             i += 1
-            continue
-        if c == 0x3C:  # '<'
-            if data.startswith(b"<!--", i):
-                j = data.find(b"-->", i + 4)
-                if j < 0:
-                    raise ParseError("Unterminated comment")
-                i = j + 3
-                continue
-            if data.startswith(b"<?", i):
-                j = data.find(b"?>", i + 2)
-                if j < 0:
-                    raise ParseError("Unterminated meta")
-                i = j + 2
-                continue
-            if data.startswith(b"</", i):
-                i += 2
-                while i < n and _is_space(data[i]):
-                    i += 1
-                start = i
-                while i < n and data[i] not in (0, 0x3E) and not _is_space(data[i]):
-                    i += 1
-                name = data[start:i]
-                if not stack:
-                    raise ParseError("Parse stack underflow in XML module!")
-                element = stack.pop()
-                while i < n and _is_space(data[i]):
-                    i += 1
-                if i >= n or data[i] != 0x3E:
-                    raise ParseError("Syntax error in close tag")
-                i += 1
-                if _ascii_lower(name) != _ascii_lower(element.name):
-                    raise ParseError("Malformed XML close tag")
-                continue
-            # open tag
-            i += 1
-            while i < n and _is_space(data[i]):
-                i += 1
-            if len(stack) == 64:
-                raise ParseError("Parse stack overflow in XML module!")
-            start = i
-            while i < n and data[i] not in (0, 0x2F, 0x3E) and not _is_space(data[i]):
-                i += 1
-            element = Element(data[start:i])
-            if stack:
-                stack[-1].children.append(element)
-            else:
-                root = element
-            stack.append(element)
-            while i < n and _is_space(data[i]):
-                i += 1
-            while i < n and data[i] >= 32 and data[i] not in (0x2F, 0x3E):
-                i += 1
-            if data.startswith(b"/>", i):
-                stack.pop()
-                i += 2
-            elif i < n and data[i] == 0x3E:
-                i += 1
-            else:
-                raise ParseError("Syntax error in open tag")
-            continue
-        # a text run
-        if not stack:
-            raise ParseError("Text outside of a tag!")
-        j = data.find(b"<", i)
+        return i
+
+    def skip_to(self, i, end, message):
+        j = self.data.find(end, i)
         if j < 0:
-            j = n
-        run = data[i:j]
-        end = len(run)
-        while end > 0 and _is_space(run[end - 1]):
-            end -= 1
-        stack[-1].pieces.append(run[:end])
-        i = j
-    if root is None:
-        raise ParseError("No data in XML file!")
-    if stack:
-        raise ParseError("Unclosed tag in XML file!")
-    return root
+            self.fail(message)
+        self.line += self.data.count(b"\n", i, j + len(end))
+        return j + len(end)
+
+    def parse(self):
+        data, n = self.data, self.n
+        zero = data.find(b"\0")
+        if zero >= 0:
+            n = self.n = zero
+        i = 0
+        stack = []
+        root = None
+        while i < n:
+            c = data[i]
+            if _is_space(c):
+                i = self.skip_space(i, True)
+                continue
+            if c == 0x3C:  # '<'
+                if data.startswith(b"<!--", i):
+                    i = self.skip_to(i + 4, b"-->", b"Unterminated comment")
+                    continue
+                if data.startswith(b"<?", i):
+                    i = self.skip_to(i + 2, b"?>", b"Unterminated meta")
+                    continue
+                if data.startswith(b"</", i):
+                    i = self.skip_space(i + 2, False)
+                    start = i
+                    if not stack:
+                        self.fail(b"Parse stack underflow in XML module!")
+                    element = stack.pop()
+                    while i < n and data[i] != 0x3E and not _is_space(data[i]):
+                        i += 1
+                    name = data[start:i]
+                    if i >= n or data[i] != 0x3E:
+                        i = self.skip_space(i, False)
+                        if i >= n or data[i] != 0x3E:
+                            self.fail(b"Syntax error in close tag '%s'" % data[start:i][:255])
+                    i += 1
+                    if _ascii_lower(name) != _ascii_lower(element.name):
+                        self.fail(b"Malformed XML close tag ('%s') (doesn't match \"%s\")!" % (name, element.name))
+                    continue
+                i = self.skip_space(i + 1, False)
+                if len(stack) == 64:
+                    self.fail(b"Parse stack overflow in XML module!")
+                start = i
+                while i < n and data[i] not in (0x2F, 0x3E) and not _is_space(data[i]):
+                    i += 1
+                element = Element(data[start:i])
+                if stack:
+                    stack[-1].children.append(element)
+                else:
+                    root = element
+                stack.append(element)
+                if i < n and data[i] == 0x3E:
+                    i += 1
+                    continue
+                i = self.skip_space(i, False)
+                if not data.startswith(b"/>", i) and not (i < n and data[i] == 0x3E):
+                    while i < n and data[i] >= 32 and data[i] not in (0x2F, 0x3E):
+                        i += 1
+                if data.startswith(b"/>", i):
+                    stack.pop()
+                    i += 2
+                elif i < n and data[i] == 0x3E:
+                    i += 1
+                else:
+                    self.fail(b"Syntax error in open tag '%s'" % data[start:i][:255])
+                continue
+            if not stack:
+                self.fail(b"Text outside of a tag!")
+            j = data.find(b"<", i, n)
+            if j < 0:
+                j = n
+            run = data[i:j]
+            self.line += run.count(b"\n")
+            end = len(run)
+            while end > 0 and _is_space(run[end - 1]):
+                end -= 1
+            stack[-1].pieces.append(run[:end])
+            i = j
+        if root is None:
+            raise ParseError(b"No data in XML file!")
+        if stack:
+            raise ParseError(b"Unclosed tag in XML file! (%s)" % show(self.source))
+        return root
+
+
+def parse_xml(data, source=None):
+    return _Parser(data, source).parse()
+
+
+def load_xml(name, data):
+    """The document of a table file, or raises ParseError with the loader's reason."""
+    if data is None:
+        raise ParseError(b'File "%s" does not exist.' % name)
+    if len(data) == 0:
+        raise ParseError(b"File %s is 0 bytes!" % name)
+    return parse_xml(data, name)
 
 
 def find_child(element, name):
@@ -480,12 +517,11 @@ class Crunch:
     def read_customization_table(self, file_name, data):
         self.info(b"molvar: Crunching customization table %s." % file_name)
         try:
-            document = parse_xml(data) if data is not None else None
-        except ParseError:
-            document = None
-        if document is None:
+            document = load_xml(file_name, data)
+        except ParseError as reason:
             self.error(b"Could not parse customization table '%s'." % file_name)
-            return "load"
+            self.error(reason.args[0])
+            return False
         table = find_child(document, b"Table")
         if table is None:
             self.error(b"Not a valid table file.")
@@ -776,12 +812,11 @@ class Crunch:
     def read_variant_table(self, file_name, data):
         self.info(b"molvar: Crunching variant table %s." % file_name)
         try:
-            document = parse_xml(data) if data is not None else None
-        except ParseError:
-            document = None
-        if document is None:
+            document = load_xml(file_name, data)
+        except ParseError as reason:
             self.error(b"Could not parse variant table %s.\n" % file_name)
-            return "load"
+            self.error(reason.args[0])
+            return False
         table = find_child(document, b"Table")
         if table is None:
             self.error(b"Not a valid table file.")

@@ -63,11 +63,12 @@ def compare(seed):
     vehicle = generate_tables.vehicle_name(seed)
     work = tempfile.mkdtemp(prefix="molvar_model_")
     try:
-        with open(os.path.join(work, "cust.xtbl"), "w") as f:
-            f.write(cust)
-        with open(os.path.join(work, "variants.xtbl"), "w") as f:
-            f.write(variants)
-        want = model_run(vehicle, b"cust.xtbl", cust.encode(), b"variants.xtbl", variants.encode())
+        for name, text in (("cust.xtbl", cust), ("variants.xtbl", variants)):
+            if text is not None:
+                with open(os.path.join(work, name), "w") as f:
+                    f.write(text)
+        want = model_run(vehicle, b"cust.xtbl", cust and cust.encode(), b"variants.xtbl",
+                         variants and variants.encode())
         code, stdout, target = tool_run(work, vehicle, b"cust.xtbl", b"variants.xtbl")
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -120,7 +121,7 @@ def main(argv):
         for result in pool.map(compare, range(first, first + count)):
             if result:
                 failures.append(result)
-    for failure in failures[:5]:
+    for failure in failures[:int(os.environ.get("SHOW", "5"))]:
         print(failure)
     print("%d of %d table pairs disagree" % (len(failures), count))
     return 1 if failures else 0

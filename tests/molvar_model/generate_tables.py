@@ -445,11 +445,46 @@ class Gen:
         return "<root>\n <Table>\n  %s\n </Table>\n</root>\n" % self.wrap("Vehicle", body)
 
 
+def damage(r, text):
+    """The text with one fault a hand edit might leave: None stands for a missing file."""
+    roll = r.random()
+    if roll < 0.08:
+        return None
+    if roll < 0.14:
+        return ""
+    if roll < 0.2:
+        return "  \n\t "
+    cut = r.randint(0, len(text))
+    faults = [
+        lambda: text[:cut],
+        lambda: text[:cut] + "<!-- never closed\n" + text[cut:],
+        lambda: text[:cut] + "<? never closed" + text[cut:],
+        lambda: "stray text\n" + text,
+        lambda: text + "\ntrailing text",
+        lambda: text.replace("</Table>", "</Tabel>", 1),
+        lambda: text.replace("<Table>", "<Table x='1'\n y='2'>", 1),
+        lambda: text.replace("<Table>", "<Table a/b>", 1),
+        lambda: text.replace("</Table>", "</Table junk>", 1),
+        lambda: text.replace("</Table>", "</ Table >", 1),
+        lambda: "</root>" + text,
+        lambda: "<a>" * 70 + text,
+        lambda: "<first/>\n" + text,
+        lambda: text.replace("<Table>", "<Table\n>", 1),
+    ]
+    return r.choice(faults)()
+
+
 def generate(seed):
-    """Answers (customization table text, variant table text) for the seed."""
+    """Answers (customization table text, variant table text) for the seed; either may be None
+    (no such file) or damaged for a few seeds."""
     g = Gen(seed)
     cust = g.customization()
-    return cust, g.variants()
+    variants = g.variants()
+    if g.chance(0.04):
+        cust = damage(g.r, cust)
+    elif g.chance(0.04):
+        variants = damage(g.r, variants)
+    return cust, variants
 
 
 VEHICLES = ["coupe", "cars/sedan.xtbl", "my.car", "trucks\\hauler", "vehicles/trucks\\rig.xtbl", "Van"]
@@ -466,10 +501,10 @@ def main(argv):
     seed, folder = int(argv[1]), argv[2]
     cust, variants = generate(seed)
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "cust.xtbl"), "w") as f:
-        f.write(cust)
-    with open(os.path.join(folder, "variants.xtbl"), "w") as f:
-        f.write(variants)
+    for name, text in (("cust.xtbl", cust), ("variants.xtbl", variants)):
+        if text is not None:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
     return 0
 
 
