@@ -476,10 +476,9 @@ class Crunch:
         self.error(b"%s in '%s' exceeds %d" % (what, file_name, limit))
         raise CrunchFailure(what)
 
-    def check_u8(self, count, what, file_name, limit=255):
-        if count > limit:
-            self.over_limit(what, file_name, limit)
-        return count
+    def check_u8(self, count, what, owner, file_name):
+        if count > 255:
+            self.over_limit(b"%s '%s'" % (what, show(owner)), file_name, 255)
 
     # -- shared operations ----------------------------------------------------------------------
 
@@ -488,12 +487,8 @@ class Crunch:
             return []
         fields = split_fields(text[:1023])
         if len(fields) > 128:
-            self.over_limit(b"A name list", file_name, 128)
-        names = [field.strip(TRIM) for field in fields]
-        for name in names:
-            if len(name) > 127:
-                self.over_limit(b"A name", file_name, 127)
-        return [crc_str_lower(name) for name in names]
+            self.over_limit(b"Material list", file_name, 128)
+        return [crc_str_lower(field.strip(TRIM)) for field in fields]
 
     def alloc_values(self, values):
         return self.image.alloc(4 * len(values), 4)
@@ -535,7 +530,7 @@ class Crunch:
         k = find_child(p, b"Color_Slots")
         slot_elements = find_all(n, b"Slot") + find_all(k, b"Slot")
         if len(slot_elements) > 256:
-            self.over_limit(b"Slots", file_name, 256)
+            self.over_limit(b"Slot count", file_name, 256)
         self.slots = [Record(name=None, camera=None, components=[], components_ref=None, vid_count=0,
                              demo_derby=0, index=i) for i in range(len(slot_elements))]
         self.slots_ref = self.image.alloc(16 * len(slot_elements), 4)
@@ -576,7 +571,7 @@ class Crunch:
             if text is not None:
                 fields = split_fields(text)
                 if len(fields) > 128:
-                    self.over_limit(b"A number list", file_name, 128)
+                    self.over_limit(b"Clean component material list", file_name, 128)
                 materials = [crc_str_lower(f.strip(TRIM)) for f in fields]
                 materials_ref = self.alloc_values(materials)
             record = Record(materials=materials, materials_ref=materials_ref,
@@ -595,7 +590,7 @@ class Crunch:
         self.read_slot_head(slot, element)
         slot.demo_derby = 1 if get_bool(find_child(element, b"Demo_Derby_Component"), False) else 0
         elements = find_all(find_child(element, b"Components"), b"Component")
-        self.check_u8(len(elements), b"Components of a slot", file_name)
+        self.check_u8(len(elements), b"Component count of slot", slot.name and slot.name[1], file_name)
         slot.components_ref = self.image.alloc(60 * len(elements), 4)
         for j, component_element in enumerate(elements):
             component = self.new_component(slot, j)
@@ -646,11 +641,9 @@ class Crunch:
             text = child_text(v, b"VID_list")
             if text is not None:
                 c.vids = self.read_vid_list(text)
-                self.check_u8(len(c.vids), b"VIDs of a component", file_name)
                 c.vids_ref = self.alloc_values(c.vids)
                 slot.vid_count = max(slot.vid_count, len(c.vids))
             c.materials = self.read_name_list(child_text(v, b"Material_list"), file_name)
-            self.check_u8(len(c.materials), b"Materials of a component", file_name)
             c.materials_ref = self.alloc_values(c.materials) if child_text(v, b"Material_list") is not None else None
             if find_child(v, b"None_Component") is not None and get_bool(find_child(v, b"None_Component"), False):
                 c.flags |= 0x10
@@ -658,7 +651,8 @@ class Crunch:
             r = find_child(v, b"Required_list")
             if r is not None:
                 elements = find_all(r, b"Required_Element")
-                self.check_u8(len(elements), b"Required components of a component", file_name)
+                if len(elements) > 255:
+                    self.over_limit(b"Required component list", file_name, 255)
                 c.required_ref = image.alloc(4 * len(elements), 4)
                 for e in elements:
                     cell = [None]
@@ -678,7 +672,6 @@ class Crunch:
             c.kind = VCCT_TEXTURE
             text = child_text(t, b"Material_list")
             c.materials = self.read_name_list(text, file_name)
-            self.check_u8(len(c.materials), b"Materials of a component", file_name)
             c.materials_ref = self.alloc_values(c.materials) if text is not None else None
             c.texture_variable_crc = crc_str_lower(child_text(t, b"Texture_var_name"))
             bitmap = child_text(t, b"Texture_bmp_name")
@@ -701,7 +694,6 @@ class Crunch:
             c.dirt_map = image.strdup(child_text(chosen, b"Dirt_Map"))
             text = child_text(chosen, b"Material_list")
             c.materials = self.read_name_list(text, file_name)
-            self.check_u8(len(c.materials), b"Materials of a component", file_name)
             c.materials_ref = self.alloc_values(c.materials) if text is not None else None
         elif kind_name == b"grime_component":
             c.kind = VCCT_GRIME
@@ -709,7 +701,6 @@ class Crunch:
             c.grime_map = image.strdup(child_text(chosen, b"Grime_Map"))
             text = child_text(chosen, b"Material_list")
             c.materials = self.read_name_list(text, file_name)
-            self.check_u8(len(c.materials), b"Materials of a component", file_name)
             c.materials_ref = self.alloc_values(c.materials) if text is not None else None
         elif kind_name == b"license_plate":
             lp = chosen
@@ -736,15 +727,15 @@ class Crunch:
     def read_color_slot(self, slot, element, index, file_name):
         self.read_slot_head(slot, element)
         elements = find_all(find_child(element, b"Components"), b"Component")
-        self.check_u8(len(elements), b"Components of a slot", file_name)
+        self.check_u8(len(elements), b"Component count of slot", slot.name and slot.name[1], file_name)
         slot.components_ref = self.image.alloc(60 * len(elements), 4)
         for j, component_element in enumerate(elements):
             c = self.new_component(slot, j)
             slot.components.append(c)
             c.kind = VCCT_COLOR
-            self.component_head(c, component_element)
+            name = self.component_head(c, component_element)
             entries = find_all(find_child(component_element, b"Color_slots"), b"Color_slot")
-            self.check_u8(len(entries), b"Colors of a component", file_name)
+            self.check_u8(len(entries), b"Color count of component", name, file_name)
             ref = self.image.alloc(40 * len(entries), 4)
             for n, q in enumerate(entries):
                 c.colors_ref = ref
@@ -761,7 +752,6 @@ class Crunch:
         e.materials, e.materials_ref = [], None
         if text is not None:
             e.materials = self.read_name_list(text, file_name)
-            self.check_u8(len(e.materials), b"Materials of a color", file_name)
             e.materials_ref = self.alloc_values(e.materials)
         else:
             grid = find_all(find_child(q, b"Color_Components_Grid"), b"Component_Element")
@@ -770,7 +760,7 @@ class Crunch:
             for g in grid:
                 e.borrowed.append(self.borrow(child_text(g, b"Slot"), child_text(g, b"Component"), index))
         palettes = find_all(find_child(q, b"Palettes"), b"Palette")
-        self.check_u8(len(palettes), b"Palettes of a color", file_name)
+        self.check_u8(len(palettes), b"Palette count of color", child_text(q, b"Name"), file_name)
         e.palette_names_ref = image.alloc(4 * len(palettes), 4)
         e.palette_prices_ref = image.alloc(4 * len(palettes), 4)
         e.palettes = []
@@ -782,9 +772,8 @@ class Crunch:
         if text is not None:
             fields = split_fields(text)
             if len(fields) > 128:
-                self.over_limit(b"A number list", file_name, 128)
+                self.over_limit(b"Required VID list", file_name, 128)
             e.required_vids = [strtol_i32(field, 10) for field in fields]
-            self.check_u8(len(e.required_vids), b"Required VIDs of a color", file_name)
             if e.required_vids:
                 e.required_vids_ref = self.alloc_values(e.required_vids)
         if is_yes(child_text(q, b"All_VID_Required")):
@@ -851,31 +840,31 @@ class Crunch:
                 self.warning(b"Unrecognized vehicle variant type %s." % type_text)
         v.bitmap = image.strdup(child_text(w, b"Bitmap"))
         v.flags = 0
-        for bit, name in ((1, b"Siren"), (2, b"Fully_Customizable"), (4, b"Has_Peg")):
-            if child_text(w, name) == b"1":
+        for bit, flag in ((1, b"Siren"), (2, b"Fully_Customizable"), (4, b"Has_Peg")):
+            if child_text(w, flag) == b"1":
                 v.flags |= bit
         v.display_name = image.strdup(child_text(w, b"Display_Name"))
         file_id = get_uint(find_child(w, b"File_Id"), 0xFFFFFFFF)
         v.file_id = 0xFFFE if file_id > 0xFFFF else file_id
         groups = find_all(find_child(w, b"Components"), b"Component_Group")
-        self.check_u8(len(groups), b"Component groups of a variant", file_name)
+        self.check_u8(len(groups), b"Component group count of variant", name, file_name)
         v.component_groups_ref = image.alloc(8 * len(groups), 4)
-        v.component_groups = [self.read_component_group(g, file_name) for g in groups]
+        v.component_groups = [self.read_component_group(g, name, file_name) for g in groups]
         groups = find_all(find_child(w, b"Colors"), b"Color_Group")
-        self.check_u8(len(groups), b"Color groups of a variant", file_name)
+        self.check_u8(len(groups), b"Color group count of variant", name, file_name)
         v.color_groups_ref = image.alloc(8 * len(groups), 4)
-        v.color_groups = [self.read_color_group(g, file_name) for g in groups]
+        v.color_groups = [self.read_color_group(g, name, file_name) for g in groups]
         wheels = find_child(w, b"Wheels")
         v.wheels, v.wheels_ref = [], None
         if wheels is not None:
             groups = find_all(wheels, b"Wheel_Group")
-            self.check_u8(len(groups), b"Wheel groups of a variant", file_name)
+            self.check_u8(len(groups), b"Wheel group count of variant", name, file_name)
             v.wheels_ref = image.alloc(5 * len(groups), 4)
             v.wheels = [[low8(find_child(g, n)) for n in
                          (b"Front_Width", b"Front_Size", b"Rear_Width", b"Rear_Size", b"Weight")] for g in groups]
         return v
 
-    def read_component_group(self, g, file_name):
+    def read_component_group(self, g, variant_name, file_name):
         chances = find_all(find_child(g, b"Component_Chances"), b"Component_Chance")
         group = Record(ref=self.image.alloc(8 * len(chances), 4), chances=[])
         for e in chances:
@@ -883,7 +872,8 @@ class Crunch:
             elements = find_all(find_child(e, b"Components"), b"Component_Element")
             x = find_child(e, b"Externalized_Components")
             externalized = find_all(x, b"Externalized_Component")
-            self.check_u8(len(elements) + len(externalized), b"Entries of a component chance", file_name)
+            self.check_u8(len(elements) + len(externalized), b"Component chance entry count of variant",
+                          variant_name, file_name)
             chance.ref = self.image.alloc(4 * (len(elements) + len(externalized)), 4)
             chance.components = [self.find_component(child_text(c, b"Slot"), child_text(c, b"Component"))
                                  for c in elements]
@@ -891,13 +881,13 @@ class Crunch:
             group.chances.append(chance)
         return group
 
-    def read_color_group(self, g, file_name):
+    def read_color_group(self, g, variant_name, file_name):
         chances = find_all(find_child(g, b"Color_Chances"), b"Color_Chance")
         group = Record(ref=self.image.alloc(8 * len(chances), 4), chances=[])
         for e in chances:
             chance = Record(weight=low8(find_child(e, b"Weight")), choices=[])
             choices = find_all(find_child(e, b"Color_Choices"), b"Color_Choice")
-            self.check_u8(len(choices), b"Choices of a color chance", file_name)
+            self.check_u8(len(choices), b"Color choice count of variant", variant_name, file_name)
             chance.ref = self.image.alloc(16 * len(choices), 4)
             for y in choices:
                 choice = Record()

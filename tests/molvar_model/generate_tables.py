@@ -19,11 +19,22 @@ WORDS = ["body", "trim", "glass", "rim", "hood", "spoiler", "skirt", "bumper", "
          "pearl", "candy", "gold", "ruby", "onyx", "azure", "jade"]
 
 
+STRESS = ["namelist", "vidlong", "required", "components", "palettes", "reqvids", "colors", "clean", "slots",
+          "entries", "choices", "cgroups", "colgroups", "wheels"]
+EDGE_255 = ["required", "components", "palettes", "colors", "entries", "choices", "cgroups", "colgroups",
+            "wheels"]
+
+
 class Gen:
     def __init__(self, seed):
         self.r = random.Random(seed)
         self.comp_slots = []   # (slot name, [component names])
         self.color_slots = []  # (slot name, [(component name, [color names])])
+        # A few tables reach or pass one of the readers' limits (8-bit counts, lists, slots).
+        self.stress = None
+        if self.chance(0.08):
+            self.stress = self.r.choice(STRESS)
+        self.edge = self.r.choice([255, 256]) if self.stress in EDGE_255 else self.r.choice([128, 129])
 
     def chance(self, p):
         return self.r.random() < p
@@ -92,7 +103,14 @@ class Gen:
     def yes_text(self):
         return self.r.choice(["yes", "YES", "Yes", "no", "true", "1", "0", " yes", "y"])
 
+    def big(self, what):
+        return self.stress == what and self.chance(0.5)
+
     def name_list(self):
+        if self.big("namelist"):
+            if self.chance(0.5):
+                return ",".join(self.word() for _ in range(self.edge))
+            return ", ".join(self.word() + str(i) for i in range(200))  # longer than 1023 characters
         roll = self.r.random()
         if roll < 0.1:
             return ",,"
@@ -102,6 +120,8 @@ class Gen:
         return self.r.choice([", ", ",", " ,", ",,"]).join(self.vary_case(self.word()) for _ in range(n))
 
     def vid_list(self):
+        if self.big("vidlong"):
+            return ",".join(str(i * 7) for i in range(60))  # longer than 127 characters
         roll = self.r.random()
         if roll < 0.08:
             return ",,"
@@ -132,7 +152,10 @@ class Gen:
 
     def required_list(self):
         items = ""
-        for _ in range(self.r.randint(0, 3)):
+        count = self.r.randint(0, 3)
+        if self.big("required"):
+            count = self.r.choice([self.edge, 30, 33, 64, 65])
+        for _ in range(count):
             slot, comp = self.pick_component(later_ok=True)
             items += self.wrap("Required_Element", self.el("Slot", slot, p_absent=0.03) +
                                self.el("Component", comp, p_absent=0.03))
@@ -230,7 +253,10 @@ class Gen:
             name = self.comp_slots[-1][0]  # two slots of one name
         comps = []
         body = ""
-        for _ in range(self.r.choice([0, 1, 1, 2, 2, 3, 4])):
+        count = self.r.choice([0, 1, 1, 2, 2, 3, 4])
+        if self.big("components"):
+            count = self.edge
+        for _ in range(count):
             cname = self.name()
             if comps and self.chance(0.05):
                 cname = comps[0]
@@ -265,12 +291,14 @@ class Gen:
             s += self.wrap("Color_Components_Grid", grid)
         if self.chance(0.85):
             pal = ""
-            for _ in range(self.r.randint(0, 3)):
+            for _ in range(self.edge if self.big("palettes") else self.r.randint(0, 3)):
                 pal += self.wrap("Palette", self.el("Name", "pal_" + self.word(), p_absent=0.05) +
                                  self.el("Price", self.int_text(), p_absent=0.2))
             s += self.wrap("Palettes", pal)
         s += self.el("Advanced", self.r.choice(["advanced", "ADVANCED", "basic", "Advanced"]), p_absent=0.5)
-        if self.chance(0.4):
+        if self.big("reqvids"):
+            s += self.el("Required_VIDs", ",".join(str(i) for i in range(self.edge)))
+        elif self.chance(0.4):
             s += self.el("Required_VIDs", self.r.choice([",,", "1", "2, 3", " , 4", "x,5", "-1,+2", "7,,8,"]))
         s += self.el("All_VID_Required", self.yes_text(), p_absent=0.6)
         return cname, self.wrap("Color_slot", s)
@@ -305,7 +333,7 @@ class Gen:
             inner = self.component_common(cname)
             if self.chance(0.85):
                 entries = ""
-                for _ in range(self.r.choice([0, 1, 2, 2, 3])):
+                for _ in range(self.edge if self.big("colors") else self.r.choice([0, 1, 2, 2, 3])):
                     col, xml = self.color_entry(earlier + [current])
                     cols.append(col)
                     entries += xml
@@ -324,7 +352,9 @@ class Gen:
             clean = ""
             for _ in range(self.r.randint(0, 3)):
                 c = ""
-                if self.chance(0.7):
+                if self.big("clean"):
+                    c += self.el("Material_List", ",".join(self.word() for _ in range(self.edge)))
+                elif self.chance(0.7):
                     c += self.el("Material_List", self.name_list())
                 c += self.el("Texture_Variable_Name", "mask_" + self.word(), p_absent=0.2)
                 c += self.el("Texture_Image_Name", self.word() + "_clean.tga", p_absent=0.1)
@@ -332,8 +362,10 @@ class Gen:
             p += self.wrap("Clean_Components", clean)
         comp_part, color_part = "", ""
         if self.chance(0.9):
-            comp_part = self.wrap("Component_Slots", "".join(self.component_slot(i)
-                                                             for i in range(self.r.randint(0, 5))))
+            count = self.r.randint(0, 5)
+            if self.stress == "slots":
+                count = self.r.choice([250, 256, 257])
+            comp_part = self.wrap("Component_Slots", "".join(self.component_slot(i) for i in range(count)))
         if self.chance(0.8):
             color_part = self.wrap("Color_Slots", "".join(self.color_slot() for _ in range(self.r.randint(0, 3))))
         p += color_part + comp_part if self.chance(0.15) else comp_part + color_part
@@ -361,7 +393,7 @@ class Gen:
             c = self.el("Weight", self.r.choice(["1", "50", "300", "256", "-1", "abc", "0x20"]), p_absent=0.1)
             if self.chance(0.85):
                 elems = ""
-                for _ in range(self.r.randint(0, 3)):
+                for _ in range(self.edge - 1 if self.big("entries") else self.r.randint(0, 3)):
                     slot, comp = self.pick_component(later_ok=True)
                     elems += self.wrap("Component_Element", self.el("Slot", slot, p_absent=0.02) +
                                        self.el("Component", comp, p_absent=0.02))
@@ -405,7 +437,8 @@ class Gen:
         for _ in range(self.r.randint(0, 3)):
             c = self.el("Weight", self.r.choice(["1", "30", "300", "0", "abc"]), p_absent=0.1)
             if self.chance(0.9):
-                c += self.wrap("Color_Choices", "".join(self.color_choice() for _ in range(self.r.randint(0, 3))))
+                c += self.wrap("Color_Choices", "".join(self.color_choice() for _ in range(
+                    self.edge if self.big("choices") else self.r.randint(0, 3))))
             chances += self.wrap("Color_Chance", c)
         return self.wrap("Color_Group", self.wrap("Color_Chances", chances) if self.chance(0.9) else "")
 
@@ -423,14 +456,16 @@ class Gen:
         s += self.el("File_Id", self.r.choice(["0", "12", "65535", "65536", "70000", "-1", "abc", "0x10", "+5",
                                                str(self.r.randint(0, 70000))]), p_absent=0.3)
         if self.chance(0.8):
-            s += self.wrap("Components", "".join(self.component_group() for _ in range(self.r.randint(0, 3))))
+            s += self.wrap("Components", "".join(self.component_group() for _ in range(
+                self.edge if self.big("cgroups") else self.r.randint(0, 3))))
         if self.chance(0.8):
-            s += self.wrap("Colors", "".join(self.color_group() for _ in range(self.r.randint(0, 2))))
+            s += self.wrap("Colors", "".join(self.color_group() for _ in range(
+                self.edge if self.big("colgroups") else self.r.randint(0, 2))))
         if self.chance(0.6):
             s += self.wrap("Wheels", "".join(self.wrap("Wheel_Group", "".join(
                 self.el(n, self.r.choice([str(self.r.randint(0, 30)), "300", "-1", "abc"]), p_absent=0.1)
                 for n in ("Front_Width", "Front_Size", "Rear_Width", "Rear_Size", "Weight")))
-                for _ in range(self.r.randint(0, 3))))
+                for _ in range(self.edge if self.big("wheels") else self.r.randint(0, 3))))
         return self.wrap("Variant", s)
 
     def variants(self):
