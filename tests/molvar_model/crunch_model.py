@@ -10,6 +10,7 @@ the target image, so that a disagreement with the tool shows which of the two mi
 prints the model's standard output and writes the target (if any) to <output folder>.
 """
 
+import math
 import os
 import struct
 import sys
@@ -264,7 +265,7 @@ def _strtod_prefix(text):
         if rest.startswith(word):
             return sign * float("inf")
     if rest.startswith("nan"):
-        return float("nan")
+        return math.copysign(float("nan"), sign)
     if rest.startswith("0x"):
         k = j + 2
         digits = ""

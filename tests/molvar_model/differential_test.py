@@ -65,7 +65,7 @@ def compare(seed):
     try:
         for name, text in (("cust.xtbl", cust), ("variants.xtbl", variants)):
             if text is not None:
-                with open(os.path.join(work, name), "w") as f:
+                with open(os.path.join(work, name), "w", encoding="utf-8", newline="") as f:
                     f.write(text)
         want = model_run(vehicle, b"cust.xtbl", cust and cust.encode(), b"variants.xtbl",
                          variants and variants.encode())

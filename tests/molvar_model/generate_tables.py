@@ -16,12 +16,13 @@ import sys
 
 WORDS = ["body", "trim", "glass", "rim", "hood", "spoiler", "skirt", "bumper", "grille", "decal", "stripe",
          "flame", "chrome", "matte", "neon", "plate", "dirt", "grime", "mud", "rust", "paint", "metal",
-         "pearl", "candy", "gold", "ruby", "onyx", "azure", "jade"]
+         "pearl", "candy", "gold", "ruby", "onyx", "azure", "jade", "caf\u00e9", "\u00c4rger", "r&amp;d",
+         "twin turbo"]
 
 
 STRESS = ["namelist", "vidlong", "required", "components", "palettes", "reqvids", "colors", "clean", "slots",
-          "entries", "choices", "cgroups", "colgroups", "wheels"]
-EDGE_255 = ["required", "components", "palettes", "colors", "entries", "choices", "cgroups", "colgroups",
+          "entries", "choices", "cgroups", "colgroups", "wheels", "huge"]
+EDGE_255 = ["huge", "required", "components", "palettes", "colors", "entries", "choices", "cgroups", "colgroups",
             "wheels"]
 
 
@@ -43,6 +44,8 @@ class Gen:
         return self.r.choice(WORDS)
 
     def name(self, prefix=""):
+        if self.chance(0.01):
+            return prefix + "a_very_long_component_name_beyond_thirty_one_" + self.word()
         n = prefix + self.word() + ("_" + str(self.r.randint(0, 99)) if self.chance(0.7) else "")
         return self.vary_case(n)
 
@@ -61,7 +64,7 @@ class Gen:
         roll = self.r.random()
         if roll < 0.05 and len(value) > 1:
             cut = self.r.randint(1, len(value) - 1)
-            return value[:cut] + "<!-- note -->" + value[cut:]
+            return value[:cut] + self.r.choice(["<!-- note -->", " <!-- a\nnote --> ", "<split/>", "\n<b>x</b> "]) + value[cut:]
         if roll < 0.12:
             return "\n  " + value + "  \t\n"
         return value
@@ -94,11 +97,14 @@ class Gen:
 
     def int_text(self):
         return self.r.choice(["0", "1", "5", "100", "2500", "-5", " 12abc", "abc", "0x1F", "010", "08",
-                              "99999999999", "300", "256", "-1", "+7", str(self.r.randint(0, 5000))])
+                              "99999999999", "300", "256", "-1", "+7", str(self.r.randint(0, 5000)),
+                              "0xFFFFFFFF", "-99999999999", "2147483648", "-2147483649", "0x", "- 5", "-0x1F"])
 
     def float_text(self):
         return self.r.choice(["0", "1", "1.5", "2e3", "abc", "-1", ".5", "1e-3", "300", "12.75", "255",
-                              "128", " 3.25", "7x", str(self.r.randint(0, 100)), "%.3f" % self.r.uniform(0, 50)])
+                              "128", " 3.25", "7x", str(self.r.randint(0, 100)), "%.3f" % self.r.uniform(0, 50),
+                              "1e40", "0x1p3", "-0", "1e-50", "INF", "nan", "-nan", "0x1.8", "1.17549435e-38",
+                              "3.4028235e38", "3.40282357e38", "1e308", "0.1"])
 
     def yes_text(self):
         return self.r.choice(["yes", "YES", "Yes", "no", "true", "1", "0", " yes", "y"])
@@ -254,7 +260,7 @@ class Gen:
         comps = []
         body = ""
         count = self.r.choice([0, 1, 1, 2, 2, 3, 4])
-        if self.big("components"):
+        if self.big("components") or self.stress == "huge":
             count = self.edge
         for _ in range(count):
             cname = self.name()
@@ -365,6 +371,8 @@ class Gen:
             count = self.r.randint(0, 5)
             if self.stress == "slots":
                 count = self.r.choice([250, 256, 257])
+            elif self.stress == "huge":  # near and past the 1 MiB image
+                count = self.r.choice([40, 60, 66, 72])
             comp_part = self.wrap("Component_Slots", "".join(self.component_slot(i) for i in range(count)))
         if self.chance(0.8):
             color_part = self.wrap("Color_Slots", "".join(self.color_slot() for _ in range(self.r.randint(0, 3))))
@@ -444,7 +452,8 @@ class Gen:
 
     def variant(self):
         s = self.el("Name", self.name("v_"), p_absent=0.03)
-        s += self.el("Weight", self.r.choice(["1", "2", "10", "0", "300", "0.5", "33.3", "abc", "7",
+        s += self.el("Weight", self.r.choice(["1", "2", "10", "0", "300", "0.5", "33.3", "abc", "7", "1e-3", "-2",
+                                              "0.1", "1e30", "inf" if self.chance(0.2) else "3",
                                               str(self.r.randint(1, 100))]), p_absent=0.1)
         s += self.el("ParkingWeight", self.float_text(), p_absent=0.3)
         s += self.el("Type", self.r.choice(["rich", "POOR", "Pimped", "riced", "normal", "fancy", "Rich "]),
@@ -453,7 +462,8 @@ class Gen:
         for flag in ("Siren", "Fully_Customizable", "Has_Peg"):
             s += self.el(flag, self.r.choice(["1", "0", "yes", " 1", "01"]), p_absent=0.5)
         s += self.el("Display_Name", self.word().capitalize(), p_absent=0.4)
-        s += self.el("File_Id", self.r.choice(["0", "12", "65535", "65536", "70000", "-1", "abc", "0x10", "+5",
+        s += self.el("File_Id", self.r.choice(["0", "12", "65535", "65536", "70000", "-1", "abc", "0x10", "+5", "-70000",
+                                               "+", " 42", "4294967295", "65534x",
                                                str(self.r.randint(0, 70000))]), p_absent=0.3)
         if self.chance(0.8):
             s += self.wrap("Components", "".join(self.component_group() for _ in range(
@@ -515,6 +525,8 @@ def generate(seed):
     g = Gen(seed)
     cust = g.customization()
     variants = g.variants()
+    if g.chance(0.05):
+        cust = cust.replace("\n", "\r\n")
     if g.chance(0.04):
         cust = damage(g.r, cust)
     elif g.chance(0.04):
@@ -538,7 +550,7 @@ def main(argv):
     os.makedirs(folder, exist_ok=True)
     for name, text in (("cust.xtbl", cust), ("variants.xtbl", variants)):
         if text is not None:
-            with open(os.path.join(folder, name), "w") as f:
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
                 f.write(text)
     return 0
 
