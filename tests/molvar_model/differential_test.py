@@ -117,7 +117,7 @@ def main(argv):
     if not os.path.exists(MOLVAR):
         print("skipped: %s is not built" % MOLVAR)
         return 77
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
         for result in pool.map(compare, range(first, first + count)):
             if result:
                 failures.append(result)
