@@ -102,6 +102,15 @@ TEST_F(xml_load_file_test, the_text_starts_on_a_page_when_the_pool_has_the_room)
     root = xml_load_file("page.xtbl", &tight);
     ASSERT_NE(root, nullptr) << Xml_error_text;
     EXPECT_EQ(root->name - 1, reinterpret_cast<char*>(tight_block) + 12) << "the next 4-aligned byte";
+
+    // Room for the skip and the text but not for the nodes after them: the page is not taken,
+    // so the load succeeds exactly as it would without the skip.
+    alignas(4096) static unsigned char skip_block[2 * 4096];
+    mempool skip(skip_block, 4096 + text.size() + 8, "skip", 4, 0);
+    skip.private_alloc(1, 1);
+    root = xml_load_file("page.xtbl", &skip);
+    ASSERT_NE(root, nullptr) << Xml_error_text;
+    EXPECT_EQ(root->name - 1, reinterpret_cast<char*>(skip_block) + 4);
 }
 
 TEST_F(xml_load_file_test, the_lock_is_free_after_a_failed_load)

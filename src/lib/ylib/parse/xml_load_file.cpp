@@ -30,12 +30,17 @@ private:
 };
 
 // A read into a buffer that starts a few bytes past a page boundary is several times slower
-// than into one that starts on it, so the text starts on a page when the pool has the room;
-// otherwise it takes the 4-byte alignment, and a pool that fits the file still takes it.
+// than into one that starts on it, so the text starts on a page when the pool has room to spare;
+// otherwise it takes the 4-byte alignment. The skip to a page must never cost a load its nodes,
+// so the page is taken only when the pool also holds every node the text could need (an
+// element takes at least three bytes of text and at most 40 bytes of node memory, so 16 bytes
+// a byte of text is a bound). Whether a load succeeds is then the same with either alignment.
 size_t text_alignment(y_allocator* pool, uint32_t length)
 {
     constexpr size_t PAGE = 4096;
-    return pool->private_can_alloc(size_t{length} + 1, PAGE) ? PAGE : 4;
+    constexpr size_t NODE_BYTES_PER_TEXT_BYTE = 16;
+    size_t text = size_t{length} + 1;
+    return pool->private_can_alloc(text + NODE_BYTES_PER_TEXT_BYTE * text, PAGE) ? PAGE : 4;
 }
 
 // Reads the open file whole into the node pool; null (with the reason set) on failure.
