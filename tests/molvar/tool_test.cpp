@@ -262,6 +262,9 @@ TEST(target_names, come_from_the_last_path_component_without_its_extension)
         {"out", "vehicles/trucks\\hauler.xtbl", "outhauler.cvtf_pc"},
         {"", "my.car", "my.cvtf_pc"},
         {"", "dir.v2/name", "name.cvtf_pc"},
+        {"", ".hidden", ".cvtf_pc"},
+        {"out/", "cars/", "out/.cvtf_pc"},
+        {"", "cars\\", ".cvtf_pc"},
     };
     for (const case_& c : cases)
     {

@@ -534,7 +534,8 @@ def generate(seed):
     return cust, variants
 
 
-VEHICLES = ["coupe", "cars/sedan.xtbl", "my.car", "trucks\\hauler", "vehicles/trucks\\rig.xtbl", "Van"]
+VEHICLES = ["coupe", "cars/sedan.xtbl", "my.car", "trucks\\hauler", "vehicles/trucks\\rig.xtbl", "Van", "cars/",
+            ".hidden", "a.b.c"]
 
 
 def vehicle_name(seed):

@@ -34,6 +34,17 @@ bool limit_error(const char* what, const char* text, size_t size)
     return false;
 }
 
+// The base name without its extension, then "." and the extension. A vehicle name that ends in
+// a separator has an empty base name and still gives a file name: just the dot and the extension.
+bool target_file_name(char* file_name, size_t size, const char* base, const char* extension)
+{
+    if (base[0] == '\0')
+    {
+        return str_format(file_name, size, ".%s", extension) >= 0;
+    }
+    return path_set_extension(file_name, size, base, extension);
+}
+
 // Answers whether some Perforce step opened the file for edit or add.
 bool check_out(const char* depot_path)
 {
@@ -54,7 +65,7 @@ bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t
     char base[BASE_NAME_SIZE];
     path_file_name(base, sizeof base, vehicle); // after the last backslash or slash, 255 characters
     char file_name[TARGET_NAME_SIZE];
-    if (!path_set_extension(file_name, sizeof file_name, base, extension))
+    if (!target_file_name(file_name, sizeof file_name, base, extension))
     {
         return limit_error("The target file name for", base, TARGET_NAME_SIZE);
     }
