@@ -116,21 +116,28 @@ class _Parser:
 
     def skip_to(self, i, end, message):
         j = self.data.find(end, i)
+        zero = self.data.find(b"\0", i, j if j >= 0 else self.n)
+        if zero >= 0:
+            self.line += self.data.count(b"\n", i, zero)
+            self.fail_zero(zero)
         if j < 0:
             self.fail(message)
         self.line += self.data.count(b"\n", i, j + len(end))
         return j + len(end)
 
+    def fail_zero(self, at):
+        # A terminator inside the document's length: the parse refuses the document.
+        self.fail(b"Terminator byte inside the text at offset %d" % at)
+
     def parse(self):
         data, n = self.data, self.n
-        zero = data.find(b"\0")
-        if zero >= 0:
-            n = self.n = zero
         i = 0
         stack = []
         root = None
         while i < n:
             c = data[i]
+            if c == 0:
+                self.fail_zero(i)
             if _is_space(c):
                 i = self.skip_space(i, True)
                 continue
@@ -147,11 +154,15 @@ class _Parser:
                     if not stack:
                         self.fail(b"Parse stack underflow in XML module!")
                     element = stack.pop()
-                    while i < n and data[i] != 0x3E and not _is_space(data[i]):
+                    while i < n and data[i] not in (0, 0x3E) and not _is_space(data[i]):
                         i += 1
+                    if i < n and data[i] == 0:
+                        self.fail_zero(i)
                     name = data[start:i]
                     if i >= n or data[i] != 0x3E:
                         i = self.skip_space(i, False)
+                        if i < n and data[i] == 0:
+                            self.fail_zero(i)
                         if i >= n or data[i] != 0x3E:
                             self.fail(b"Syntax error in close tag '%s'" % data[start:i][:255])
                     i += 1
@@ -162,8 +173,10 @@ class _Parser:
                 if len(stack) == 64:
                     self.fail(b"Parse stack overflow in XML module!")
                 start = i
-                while i < n and data[i] not in (0x2F, 0x3E) and not _is_space(data[i]):
+                while i < n and data[i] not in (0, 0x2F, 0x3E) and not _is_space(data[i]):
                     i += 1
+                if i < n and data[i] == 0:
+                    self.fail_zero(i)
                 element = Element(data[start:i])
                 if stack:
                     stack[-1].children.append(element)
@@ -182,6 +195,8 @@ class _Parser:
                     i += 2
                 elif i < n and data[i] == 0x3E:
                     i += 1
+                elif i < n and data[i] == 0:
+                    self.fail_zero(i)
                 else:
                     self.fail(b"Syntax error in open tag '%s'" % data[start:i][:255])
                 continue
@@ -191,6 +206,10 @@ class _Parser:
             if j < 0:
                 j = n
             run = data[i:j]
+            zero = run.find(b"\0")
+            if zero >= 0:
+                self.line += run.count(b"\n", 0, zero)
+                self.fail_zero(i + zero)
             self.line += run.count(b"\n")
             end = len(run)
             while end > 0 and _is_space(run[end - 1]):

@@ -515,6 +515,7 @@ def damage(r, text):
         lambda: "<a>" * 70 + text,
         lambda: "<first/>\n" + text,
         lambda: text.replace("<Table>", "<Table\n>", 1),
+        lambda: text[:cut] + "\0" + text[cut:],
     ]
     return r.choice(faults)()
 
