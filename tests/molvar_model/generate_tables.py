@@ -31,6 +31,7 @@ class Gen:
         self.r = random.Random(seed)
         self.comp_slots = []   # (slot name, [component names])
         self.color_slots = []  # (slot name, [(component name, [color names])])
+        self.future = []       # (slot name, component name) that later component slots are to have
         # A few tables reach or pass one of the readers' limits (8-bit counts, lists, slots).
         self.stress = None
         if self.chance(0.08):
@@ -169,6 +170,10 @@ class Gen:
 
     def pick_component(self, later_ok=False):
         """A (slot, component) pair: mostly one that exists, sometimes a miss of either part."""
+        if later_ok and self.chance(0.15):
+            # a component of a slot that comes later in the table: planned now, made later
+            self.future.append((self.name(), self.name()))
+            return self.future[-1]
         roll = self.r.random()
         slots = self.comp_slots + ([(s, [c for c, _ in cs]) for s, cs in self.color_slots] if later_ok else [])
         if slots and roll < 0.75:
@@ -257,15 +262,22 @@ class Gen:
         name = self.r.choice(["chassis", "CHASSIS", "Chassis"]) if index == 0 and self.chance(0.5) else self.name()
         if self.comp_slots and self.chance(0.08):
             name = self.comp_slots[-1][0]  # two slots of one name
+        planned = None
+        if self.future and self.chance(0.7):
+            name, planned = self.future.pop(0)
         comps = []
         body = ""
         count = self.r.choice([0, 1, 1, 2, 2, 3, 4])
         if self.big("components") or self.stress == "huge":
             count = self.edge
+        if planned is not None:
+            count = max(count, 1)
         for _ in range(count):
             cname = self.name()
             if comps and self.chance(0.05):
                 cname = comps[0]
+            if planned is not None and self.chance(0.5):
+                cname, planned = planned, None
             comps.append(cname)
             props = self.kind_properties(name)
             if props == "" and self.chance(0.5):
