@@ -21,7 +21,7 @@ WORDS = ["body", "trim", "glass", "rim", "hood", "spoiler", "skirt", "bumper", "
 
 
 STRESS = ["namelist", "vidlong", "required", "components", "palettes", "reqvids", "colors", "clean", "slots",
-          "entries", "choices", "cgroups", "colgroups", "wheels", "huge"]
+          "entries", "choices", "cgroups", "colgroups", "wheels", "huge", "dupes"]
 EDGE_255 = ["huge", "required", "components", "palettes", "colors", "entries", "choices", "cgroups", "colgroups",
             "wheels"]
 
@@ -262,6 +262,8 @@ class Gen:
         name = self.r.choice(["chassis", "CHASSIS", "Chassis"]) if index == 0 and self.chance(0.5) else self.name()
         if self.comp_slots and self.chance(0.08):
             name = self.comp_slots[-1][0]  # two slots of one name
+        if self.stress == "dupes":
+            name = self.r.choice(["door", "Door", "hood", None])
         planned = None
         if self.future and self.chance(0.7):
             name, planned = self.future.pop(0)
@@ -383,6 +385,8 @@ class Gen:
             count = self.r.randint(0, 5)
             if self.stress == "slots":
                 count = self.r.choice([250, 256, 257])
+            elif self.stress == "dupes":  # many slots of few names, some without a name
+                count = self.r.randint(10, 40)
             elif self.stress == "huge":  # near and past the 1 MiB image
                 count = self.r.choice([40, 60, 66, 72])
             comp_part = self.wrap("Component_Slots", "".join(self.component_slot(i) for i in range(count)))
