@@ -187,6 +187,14 @@ class Gen:
         return self.name(), self.name()
 
     def kind_properties(self, slot_name):
+        first = self.one_kind(slot_name)
+        if first and self.chance(0.08):
+            # two property elements: the earlier one in the readers' order decides, not the document
+            second = self.one_kind(slot_name)
+            return first + second if self.chance(0.5) else second + first
+        return first
+
+    def one_kind(self, slot_name):
         kind = self.r.choice(["variant", "variant", "texture", "performance", "dirt", "grime", "license",
                               "underglow", "both", "none"])
         if kind == "none" and not self.chance(0.3):
@@ -203,9 +211,13 @@ class Gen:
                 v += self.required_list()
             if self.chance(0.4):
                 v += self.el("Externalized_Name", "ext_" + self.word(), p_empty=0.1)
+            if self.chance(0.1):
+                v += self.el("Icon_name", "ui_icon_inner")  # not the component's icon
             s = self.wrap("Variant_component", v)
             if kind == "both":
-                s += self.wrap("Texture_component", self.el("Texture_var_name", "x"))
+                other = self.wrap(self.r.choice(["Texture_component", "Underglow", "License_plate"]),
+                                  self.el("Texture_var_name", "x"))
+                s = s + other if self.chance(0.5) else other + s  # the variant kind wins either way
             return s
         if kind == "texture":
             t = ""
