@@ -11,6 +11,7 @@ namespace
 
 struct depfile_state
 {
+    std::filesystem::path start_folder;
     std::string target;
     std::vector<std::string> inputs;
 };
@@ -21,8 +22,8 @@ depfile_state& state()
     return recorded;
 }
 
-// The system's form of a name (backslashes are folder separators here), made absolute.
-std::string resolve(const char* name)
+// The system's form of a name (backslashes are folder separators here).
+std::string system_form(const char* name)
 {
     std::string path(name);
     for (char& c : path)
@@ -32,9 +33,29 @@ std::string resolve(const char* name)
             c = '/';
         }
     }
+    return path;
+}
+
+// The name made absolute against the current directory.
+std::string resolve(const char* name)
+{
+    std::string path = system_form(name);
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
+}
+
+// An absolute path inside the start folder becomes relative to it.
+std::string from_start_folder(const std::string& absolute)
+{
+    std::string folder = state().start_folder.lexically_normal().string();
+    if (!folder.empty() && folder.back() != '/')
+    {
+        folder += '/';
+    }
+    bool inside =
+        !folder.empty() && absolute.size() > folder.size() && absolute.compare(0, folder.size(), folder) == 0;
+    return inside ? absolute.substr(folder.size()) : absolute;
 }
 
 std::string escape(const std::string& path)
@@ -60,6 +81,8 @@ std::string escape(const std::string& path)
 void depfile_reset()
 {
     state() = depfile_state{};
+    std::error_code error;
+    state().start_folder = std::filesystem::current_path(error);
 }
 
 void depfile_add_input(const char* name)
@@ -81,7 +104,7 @@ void depfile_add_input(const char* name)
 
 void depfile_set_target(const char* name)
 {
-    state().target = name != nullptr ? resolve(name) : std::string();
+    state().target = name != nullptr ? from_start_folder(resolve(name)) : std::string();
 }
 
 bool depfile_write(const char* path)
@@ -96,7 +119,12 @@ bool depfile_write(const char* path)
         rule += " \\\n  " + escape(input);
     }
     rule += "\n";
-    cf_handle* file = cf_open(path, "wb", 0, false, -1);
+    std::filesystem::path where = system_form(path);
+    if (where.is_relative() && !state().start_folder.empty())
+    {
+        where = state().start_folder / where;
+    }
+    cf_handle* file = cf_open(where.c_str(), "wb", 0, false, -1);
     if (file == nullptr)
     {
         return false;

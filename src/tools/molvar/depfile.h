@@ -1,15 +1,20 @@
 // The depfile of a crunch: a Make/Ninja rule naming the target and every file the crunch read,
 // so a build re-crunches a vehicle exactly when one of its inputs changed.
 //
-//     /abs/out/coupe.cvtf_pc: /abs/tables/coupe_customization.xtbl (backslash, line end)
+//     out/coupe.cvtf_pc: /abs/tables/coupe_customization.xtbl (backslash, line end)
 //       /abs/tables/coupe_variants.xtbl (backslash, line end)
 //       /abs/project/config.xml
 //
 // Inputs are recorded as they are read, each resolved against the current directory of that
-// moment (the project configuration may change it), so relative names stay right.
+// moment (the project configuration may change it), so relative names stay right; they are
+// written absolute. The target is written relative to the folder the tool was started in when
+// it lies inside it, since that is how the build that started the tool names its output (Ninja
+// insists on the same spelling), and absolute otherwise. A relative depfile path also counts
+// from the start folder.
 #pragma once
 
-// Forgets every recorded input and the target.
+// Remembers the start folder and forgets every recorded input and the target. Called before the
+// project configuration may change the current directory.
 void depfile_reset();
 
 // Records a file the crunch read; a name given twice is listed once.

@@ -79,6 +79,10 @@ int main(int argc, char** argv)
         return 1;
     }
     create_directory(Output_folder); // one level; a failure shows when the target is written
+    if (line.depfile != nullptr)
+    {
+        depfile_reset(); // before the project configuration may change the current directory
+    }
     if (!initialize_tool())
     {
         return 1;
