@@ -8,7 +8,6 @@
 #include "component_reader.h"
 #include "find_component.h"
 #include "name_list.h"
-#include "parse/xml_load_file.h"
 #include "table_text.h"
 #include "util/fastxml.h"
 #include "util/log.h"
@@ -443,25 +442,12 @@ bool read_properties(table_reading& reading, const xml_element* properties)
 bool read_customization_table(const char* file_name, vehicle_customization* root)
 {
     ylog_info(false, ylog_default_channel(), "molvar: Crunching customization table %s.", file_name);
-    xml_element* document = xml_load_file(file_name, nullptr);
-    if (document == nullptr)
-    {
-        ylog_error(false, ylog_default_channel(), "Could not parse customization table '%s'.", file_name);
-        ylog_error(false, ylog_default_channel(), "%s", Xml_error_text);
-        return false;
-    }
-    const xml_element* table = xml_find_child(document, "Table");
-    if (table == nullptr)
-    {
-        ylog_error(false, ylog_default_channel(), "Not a valid table file.");
-        return false;
-    }
-    const xml_element* properties = xml_find_child(table, "Custom_vehicle_properties");
+    const xml_element* properties =
+        load_table_entry(file_name, "Could not parse customization table '%s'.", "Custom_vehicle_properties",
+                         "Could not find a vehicle entry in the table '%s'.");
     if (properties == nullptr)
     {
-        ylog_error(false, ylog_default_channel(), "Could not find a vehicle entry in the table '%s'.",
-                   file_name);
-        return false;
+        return false; // reported by load_table_entry
     }
     table_reading reading;
     reading.file_name = file_name;

@@ -1,6 +1,7 @@
 #include "table_text.h"
 
 #include "base/str.h"
+#include "parse/xml_load_file.h"
 #include "util/fastxml.h"
 #include "util/log.h"
 
@@ -27,4 +28,28 @@ bool count_fits(uint32_t count, uint32_t limit, const char* what, const char* fi
     }
     ylog_error(false, ylog_default_channel(), "%s in '%s' exceeds %u", what, file_name, limit);
     return false;
+}
+
+const xml_element* load_table_entry(const char* file_name, const char* parse_failure, const char* entry,
+                                    const char* missing_entry)
+{
+    xml_element* document = xml_load_file(file_name, nullptr);
+    if (document == nullptr)
+    {
+        ylog_error(false, ylog_default_channel(), parse_failure, file_name);
+        ylog_error(false, ylog_default_channel(), "%s", Xml_error_text);
+        return nullptr;
+    }
+    const xml_element* table = xml_find_child(document, "Table");
+    if (table == nullptr)
+    {
+        ylog_error(false, ylog_default_channel(), "Not a valid table file.");
+        return nullptr;
+    }
+    const xml_element* found = xml_find_child(table, entry);
+    if (found == nullptr)
+    {
+        ylog_error(false, ylog_default_channel(), missing_entry, file_name);
+    }
+    return found;
 }

@@ -16,6 +16,13 @@ bool text_is(const char* text, const char* word);
 // The text for a message: "(null)" for an absent one.
 const char* shown(const char* text);
 
+// Loads a table file into the node pool and finds the entry element of <root><Table><entry>.
+// Each failure is reported here, with the reader's own wording: parse_failure (formatted with the
+// file name, then the loader's reason on a line of its own), "Not a valid table file." without a
+// "Table", or missing_entry (formatted with the file name). Null after a report.
+const xml_element* load_table_entry(const char* file_name, const char* parse_failure, const char* entry,
+                                    const char* missing_entry);
+
 // Reports "<what> in '<file>' exceeds <limit>" through the log's error kind when count is above
 // limit, and answers whether the count fits. Counts are refused rather than cut, since a cut
 // count would silently drop table data from the target.

@@ -5,7 +5,6 @@
 #include "base/crc.h"
 #include "base/str.h"
 #include "find_component.h"
-#include "parse/xml_load_file.h"
 #include "table_text.h"
 #include "util/fastxml.h"
 #include "util/log.h"
@@ -355,25 +354,11 @@ void scale_variant_weights(vehicle_variant* variants, uint32_t count)
 bool read_variant_table(const char* file_name, vehicle_customization* root)
 {
     ylog_info(false, ylog_default_channel(), "molvar: Crunching variant table %s.", file_name);
-    xml_element* document = xml_load_file(file_name, nullptr);
-    if (document == nullptr)
-    {
-        ylog_error(false, ylog_default_channel(), "Could not parse variant table %s.\n", file_name);
-        ylog_error(false, ylog_default_channel(), "%s", Xml_error_text);
-        return false;
-    }
-    const xml_element* table = xml_find_child(document, "Table");
-    if (table == nullptr)
-    {
-        ylog_error(false, ylog_default_channel(), "Not a valid table file.");
-        return false;
-    }
-    const xml_element* vehicle = xml_find_child(table, "Vehicle");
+    const xml_element* vehicle = load_table_entry(file_name, "Could not parse variant table %s.\n", "Vehicle",
+                                                  "Could not find a vehicle entry in the table %s.");
     if (vehicle == nullptr)
     {
-        ylog_error(false, ylog_default_channel(), "Could not find a vehicle entry in the table %s.",
-                   file_name);
-        return false;
+        return false; // reported by load_table_entry
     }
     const xml_element* variants = xml_find_child(vehicle, "Variants");
     root->variant_count = xml_count_children(variants, "Variant");
