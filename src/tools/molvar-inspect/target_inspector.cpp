@@ -111,6 +111,17 @@ uint32_t known_bits(const flag_name (&table)[N])
     return bits;
 }
 
+// The node of element index of an array of records of the given size.
+tree_node& element(std::vector<tree_node>& list, const std::string& type, const placed& at, uint32_t index,
+                   uint32_t size)
+{
+    tree_node& node = list.emplace_back();
+    node.type = type;
+    node.file_offset = at.offset + uint64_t{size} * index;
+    node.position = at.position + size * index;
+    return node;
+}
+
 const std::string* text_or_null(const std::optional<std::string>& text)
 {
     return text ? &*text : nullptr;
@@ -381,10 +392,7 @@ void walker::clean_components(tree_node& root, uint32_t count, uint32_t ref)
     for (uint32_t k = 0; k < count; ++k)
     {
         const uint64_t c = at.offset + 16u * k;
-        tree_node& node = list.emplace_back();
-        node.type = "clean_component";
-        node.file_offset = c;
-        node.position = at.position + 16u * k;
+        tree_node& node = element(list, "clean_component", at, k, 16);
         node.hex("texture_variable_crc", u32(c + 8));
         values(node, "materials", u32(c), u32(c + 4), true, c + 4, true);
         node.text("texture_image_name", text_or_null(string(u32(c + 12), c + 12, "texture image name")));
@@ -463,10 +471,7 @@ void walker::component_items(tree_node& node, uint64_t c, uint32_t kind)
         for (size_t i = 0; i < required.size(); ++i)
         {
             defer(at.offset + 4 * i, required[i], deferred_ref::target::component, "required component");
-            tree_node& cell = list.emplace_back();
-            cell.type = "component_ref";
-            cell.file_offset = at.offset + 4 * i;
-            cell.position = static_cast<uint32_t>(at.position + 4 * i);
+            tree_node& cell = element(list, "component_ref", at, static_cast<uint32_t>(i), 4);
             cell.reference("component", required[i]);
         }
         break;
@@ -578,10 +583,7 @@ void walker::color_entries(tree_node& node, uint64_t c, uint32_t component_posit
                                "borrowed color"};
             color.paired_component = components[b];
             deferred_.push_back(color);
-            tree_node& cell = borrowed_list.emplace_back();
-            cell.type = "borrowed_color";
-            cell.file_offset = cells.offset + 4u * b;
-            cell.position = cells.position + 4u * b;
+            tree_node& cell = element(borrowed_list, "borrowed_color", cells, b, 4);
             cell.reference("component", components[b]);
             cell.reference("color", colors[b]);
         }
@@ -612,10 +614,7 @@ void walker::variants(tree_node& root, uint32_t count, uint32_t ref)
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint64_t v = at.offset + 48u * i;
-        tree_node& node = list.emplace_back();
-        node.type = "vehicle_variant";
-        node.file_offset = v;
-        node.position = at.position + 48u * i;
+        tree_node& node = element(list, "vehicle_variant", at, i, 48);
         node.hex("name_crc", u32(v + 4));
         node.real("weight", f32(v + 8));
         node.real("parking_weight", f32(v + 12));
@@ -641,10 +640,7 @@ void walker::variants(tree_node& root, uint32_t count, uint32_t ref)
         for (uint32_t k = 0; k < wheels; ++k)
         {
             const uint64_t g = w.offset + 5u * k;
-            tree_node& wheel = wheel_list.emplace_back();
-            wheel.type = "wheel_group";
-            wheel.file_offset = g;
-            wheel.position = w.position + 5u * k;
+            tree_node& wheel = element(wheel_list, "wheel_group", w, k, 5);
             wheel.number("front_width", u8(g));
             wheel.number("front_size", u8(g + 1));
             wheel.number("rear_width", u8(g + 2));
@@ -666,19 +662,13 @@ void walker::groups(tree_node& node, uint32_t count, uint64_t ref_at, const char
     for (uint32_t g = 0; g < count; ++g)
     {
         const uint64_t r = at.offset + 8u * g;
-        tree_node& group = list.emplace_back();
-        group.type = name + "_group";
-        group.file_offset = r;
-        group.position = at.position + 8u * g;
+        tree_node& group = element(list, name + "_group", at, g, 8);
         const uint32_t chances = u32(r + 4);
         placed ch = array(chances, 8, u32(r), true, r, name + " chance array");
         std::vector<tree_node>& chance_list = group.list("chances");
         for (uint32_t k = 0; k < chances; ++k)
         {
-            tree_node& chance = chance_list.emplace_back();
-            chance.type = name + "_chance";
-            chance.file_offset = ch.offset + 8u * k;
-            chance.position = ch.position + 8u * k;
+            tree_node& chance = element(chance_list, name + "_chance", ch, k, 8);
             read_chance(chance, ch.offset + 8u * k);
         }
     }
@@ -696,10 +686,7 @@ void walker::component_chance(tree_node& chance, uint64_t e)
     for (uint32_t i = 0; i < entries - externalized; ++i)
     {
         defer(cells.offset + 4u * i, refs[i], deferred_ref::target::component, "chance component");
-        tree_node& cell = entry_list.emplace_back();
-        cell.type = "component_ref";
-        cell.file_offset = cells.offset + 4u * i;
-        cell.position = cells.position + 4u * i;
+        tree_node& cell = element(entry_list, "component_ref", cells, i, 4);
         cell.reference("component", refs[i]);
     }
     texts(chance, "externalized_components", refs, cells, entries - externalized);
@@ -715,10 +702,7 @@ void walker::color_chance(tree_node& chance, uint64_t e)
     for (uint32_t i = 0; i < choices; ++i)
     {
         const uint64_t c = cs.offset + 16u * i;
-        tree_node& choice = choice_list.emplace_back();
-        choice.type = "color_choice";
-        choice.file_offset = c;
-        choice.position = cs.position + 16u * i;
+        tree_node& choice = element(choice_list, "color_choice", cs, i, 16);
         deferred_ref component{c, u32(c), deferred_ref::target::color_component, "color choice component"};
         component.color_index = u32(c + 4);
         deferred_.push_back(component);
