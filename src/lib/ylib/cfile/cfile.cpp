@@ -355,9 +355,9 @@ bool cf_seek(cf_handle* handle, int32_t offset, int32_t origin)
     bool moved = true;
     if (handle->backend == CF_BACKEND_DISK)
     {
-        // The file pointer always stands at the position, so moving it by the offset from the
-        // same origin lands where the position goes.
-        moved = pc_seek(static_cast<pc_file*>(handle->backend_data), offset, origin, 0);
+        // Always from the start: an asynchronous file reads at the handle's position and never
+        // moves its descriptor, so a move relative to the descriptor would land elsewhere.
+        moved = pc_seek(static_cast<pc_file*>(handle->backend_data), position, 0, 0);
     }
     else if (handle->backend == CF_BACKEND_PACKFILE)
     {

@@ -1,0 +1,81 @@
+// One decompression kept across the reads of a compressed entry, so that reading the entry in
+// pieces costs what reading it whole costs.
+//
+// The stream remembers how far into the uncompressed bytes it stands. A read at that position
+// simply goes on; a read further on decompresses the bytes in between into scratch space and
+// drops them; a read before it starts the decompression again from the entry's first
+// compressed byte (the source rewinds). So sequential pieces of any size inflate every byte
+// once, and any order of reads is still answered correctly.
+//
+// Its compressed bytes come from a source, in order, a piece at a time: a block of memory
+// handed out whole, or the blocks of a disk read-ahead. A stream belongs to one handle, and
+// is used by one thread at a time.
+#pragma once
+
+#include "util/zlib_stream.h"
+
+#include <cstdint>
+
+class compressed_source
+{
+public:
+    virtual ~compressed_source() = default;
+    // Back to the first compressed byte; false when that cannot be done.
+    virtual bool rewind() = 0;
+    // The next piece of compressed bytes, which stays valid until the next call; size 0 when
+    // there are no more. False when the bytes cannot be had (a failed read).
+    virtual bool next(const uint8_t** bytes, uint32_t* size) = 0;
+};
+
+class compressed_stream
+{
+public:
+    compressed_stream() = default;
+    ~compressed_stream();
+    compressed_stream(const compressed_stream&) = delete;
+    compressed_stream& operator=(const compressed_stream&) = delete;
+
+    // Places count uncompressed bytes from position on into destination; answers the bytes
+    // placed, fewer when the data ends early, is corrupt, or the source fails.
+    uint32_t read(compressed_source& source, void* destination, uint32_t count, uint32_t position);
+
+    // The uncompressed position the stream stands at (the next byte it would produce).
+    uint32_t position() const { return produced_; }
+
+private:
+    bool restart(compressed_source& source);
+    uint32_t produce(compressed_source& source, uint8_t* out, uint32_t count);
+    bool skip_to(compressed_source& source, uint32_t position);
+    void finish();
+
+    zlib_stream stream_{"Cfile decompress"};
+    bool running_ = false;
+    bool stopped_ = false; // end of data, corrupt data or a failed source: nothing more comes
+    uint32_t produced_ = 0;
+    const uint8_t* input_ = nullptr;
+    uint32_t input_left_ = 0;
+};
+
+// The source of a compressed block already in memory: the whole block is one piece.
+class memory_compressed_source : public compressed_source
+{
+public:
+    memory_compressed_source(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+    bool rewind() override
+    {
+        handed_out_ = false;
+        return true;
+    }
+    bool next(const uint8_t** bytes, uint32_t* size) override
+    {
+        *bytes = data_;
+        *size = handed_out_ ? 0 : size_;
+        handed_out_ = true;
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    uint32_t size_;
+    bool handed_out_ = false;
+};
