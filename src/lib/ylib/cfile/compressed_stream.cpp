@@ -1,6 +1,8 @@
 #include "cfile/compressed_stream.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace
 {
@@ -13,6 +15,7 @@ constexpr uint32_t SKIP_CHUNK = 16384;
 compressed_stream::~compressed_stream()
 {
     finish();
+    delete[] stage_;
 }
 
 void compressed_stream::finish()
@@ -77,19 +80,43 @@ bool compressed_stream::skip_to(compressed_source& source, uint32_t position)
     return true;
 }
 
-uint32_t compressed_stream::read(compressed_source& source, void* destination, uint32_t count,
-                                 uint32_t position)
+// Brings the stream to the position: on from where it stands, or again from the start.
+bool compressed_stream::move_to(compressed_source& source, uint32_t position)
 {
-    if (!running_ || position < produced_)
+    if ((!running_ || position < produced_) && !restart(source))
     {
-        if (!restart(source))
-        {
-            return 0;
-        }
+        return false;
     }
-    if (!skip_to(source, position))
+    return skip_to(source, position);
+}
+
+uint32_t compressed_stream::copy_staged(uint8_t* out, uint32_t count, uint32_t position) const
+{
+    if (position < staged_start_ || position - staged_start_ >= staged_size_)
     {
         return 0;
     }
-    return produce(source, static_cast<uint8_t*>(destination), count);
+    uint32_t take = std::min(count, staged_size_ - (position - staged_start_));
+    std::memcpy(out, stage_ + (position - staged_start_), take);
+    return take;
+}
+
+uint32_t compressed_stream::read(compressed_source& source, void* destination, uint32_t count,
+                                 uint32_t position)
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint32_t placed = copy_staged(out, count, position);
+    if (placed == count || !move_to(source, position + placed))
+    {
+        return placed;
+    }
+    uint32_t rest = count - placed;
+    if (rest >= COMPRESSED_STAGE_SIZE ||
+        (stage_ == nullptr && (stage_ = new (std::nothrow) uint8_t[COMPRESSED_STAGE_SIZE]) == nullptr))
+    {
+        return placed + produce(source, out + placed, rest);
+    }
+    staged_start_ = produced_;
+    staged_size_ = produce(source, stage_, COMPRESSED_STAGE_SIZE);
+    return placed + copy_staged(out + placed, rest, position + placed);
 }

@@ -7,6 +7,11 @@
 // compressed byte (the source rewinds). So sequential pieces of any size inflate every byte
 // once, and any order of reads is still answered correctly.
 //
+// Pieces smaller than COMPRESSED_STAGE_SIZE are decompressed a stage at a time into the
+// stream's own buffer and copied out from there: the decompressor slows down near the end of
+// every output buffer it is given, which a caller reading 4 KiB at a time would otherwise pay
+// on every read. The stage also answers a read that goes back a little without a restart.
+//
 // Its compressed bytes come from a source, in order, a piece at a time: a block of memory
 // handed out whole, or the blocks of a disk read-ahead. A stream belongs to one handle, and
 // is used by one thread at a time.
@@ -27,6 +32,8 @@ public:
     virtual bool next(const uint8_t** bytes, uint32_t* size) = 0;
 };
 
+constexpr uint32_t COMPRESSED_STAGE_SIZE = 65536;
+
 class compressed_stream
 {
 public:
@@ -44,8 +51,10 @@ public:
 
 private:
     bool restart(compressed_source& source);
+    bool move_to(compressed_source& source, uint32_t position);
     uint32_t produce(compressed_source& source, uint8_t* out, uint32_t count);
     bool skip_to(compressed_source& source, uint32_t position);
+    uint32_t copy_staged(uint8_t* out, uint32_t count, uint32_t position) const;
     void finish();
 
     zlib_stream stream_{"Cfile decompress"};
@@ -54,6 +63,9 @@ private:
     uint32_t produced_ = 0;
     const uint8_t* input_ = nullptr;
     uint32_t input_left_ = 0;
+    uint8_t* stage_ = nullptr;  // COMPRESSED_STAGE_SIZE bytes, from the first small read on
+    uint32_t staged_start_ = 0; // the uncompressed position of stage_[0]
+    uint32_t staged_size_ = 0;
 };
 
 // The source of a compressed block already in memory: the whole block is one piece.

@@ -1,15 +1,53 @@
 #include "cfile/pc_read_ahead.h"
 
+#include "os/cs_wrapper.h"
 #include "os/timers.h"
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace
 {
 
-// Direct transfers want page-aligned buffers on every file system we meet.
 constexpr std::align_val_t BUFFER_ALIGNMENT{4096};
+constexpr size_t BUFFER_BYTES = size_t{PC_READ_AHEAD} * PC_ASYNC_BLOCK_SIZE;
+// Buffers of closed readers kept for the next ones: a fresh 512 KiB block costs a page fault per
+// page on every open, a few per cent of reading a large entry.
+constexpr uint32_t SPARE_BUFFERS = 4;
+uint8_t* Spare_buffers[SPARE_BUFFERS] = {};
+cs_wrapper Spare_lock(0);
+
+uint8_t* take_buffer()
+{
+    {
+        cs_scope guard(Spare_lock);
+        for (uint8_t*& spare : Spare_buffers)
+        {
+            if (spare != nullptr)
+            {
+                return std::exchange(spare, nullptr);
+            }
+        }
+    }
+    return static_cast<uint8_t*>(::operator new[](BUFFER_BYTES, BUFFER_ALIGNMENT, std::nothrow));
+}
+
+void give_back_buffer(uint8_t* buffer)
+{
+    {
+        cs_scope guard(Spare_lock);
+        for (uint8_t*& spare : Spare_buffers)
+        {
+            if (spare == nullptr)
+            {
+                spare = buffer;
+                return;
+            }
+        }
+    }
+    ::operator delete[](buffer, BUFFER_ALIGNMENT);
+}
 
 uint32_t round_up(uint32_t value, uint32_t unit)
 {
@@ -23,7 +61,7 @@ pc_read_ahead::~pc_read_ahead()
     wait_all();
     if (memory_ != nullptr)
     {
-        ::operator delete[](memory_, BUFFER_ALIGNMENT);
+        give_back_buffer(memory_);
     }
 }
 
@@ -31,8 +69,7 @@ bool pc_read_ahead::buffers_ready()
 {
     if (memory_ == nullptr)
     {
-        memory_ = static_cast<uint8_t*>(
-            ::operator new[](size_t{PC_READ_AHEAD} * PC_ASYNC_BLOCK_SIZE, BUFFER_ALIGNMENT, std::nothrow));
+        memory_ = take_buffer();
         for (uint32_t i = 0; memory_ != nullptr && i < PC_READ_AHEAD; ++i)
         {
             slots_[i].bytes = memory_ + size_t{i} * PC_ASYNC_BLOCK_SIZE;
@@ -50,8 +87,9 @@ bool pc_read_ahead::start_block(slot& into)
         return true;
     }
     uint32_t unit = Sector_size != 0 ? Sector_size : 512;
-    bool started = platform::async_read_start(&file_->async, &into.request, into.bytes,
-                                              round_up(into.size, unit), uint64_t{start_} + issued_);
+    bool started =
+        platform::async_read_start(&file_->async, &into.request, into.bytes, round_up(into.size, unit),
+                                   uint64_t{start_} + issued_, platform::async_cache::use);
     issued_ += into.size;
     return started;
 }

@@ -4,7 +4,9 @@
 // the disk falls behind by more than that.
 //
 // It is the compressed_source of a large compressed packfile entry: the blocks are handed out
-// in order, each valid until the next one is asked for. Waiting for a block is marked
+// in order, each valid until the next one is asked for. Its reads go through the page cache: a
+// pack is read again by every run of a tool, and a direct transfer would fetch it from the
+// device every time. Waiting for a block is marked
 // "last large read wait", waiting for what is left outstanding at the end "last wait".
 #pragma once
 

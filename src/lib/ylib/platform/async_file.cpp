@@ -99,11 +99,12 @@ bool async_file_close(async_file* file)
 }
 
 bool async_read_start(const async_file* file, async_request* request, void* destination, size_t count,
-                      uint64_t offset)
+                      uint64_t offset, async_cache cache)
 {
     aiocb* block = control_block(request);
     std::memset(block, 0, sizeof(*block));
-    block->aio_fildes = fits_direct(file, destination, count, offset) ? file->direct_fd : file->buffered_fd;
+    bool direct = cache == async_cache::bypass_when_aligned && fits_direct(file, destination, count, offset);
+    block->aio_fildes = direct ? file->direct_fd : file->buffered_fd;
     block->aio_buf = destination;
     block->aio_nbytes = count;
     block->aio_offset = static_cast<off_t>(offset);
