@@ -3,6 +3,7 @@
 // packfile entries plain, stored or compressed, from disk regions and from memory.
 #include "cfile/cfile.h"
 #include "cfile/packfile.h"
+#include "os/timers.h"
 #include "pack_builder.h"
 #include "support/scratch_dir.h"
 #include "system/ylib_system.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,62 @@ TEST_F(EntryAccess, PiecesOfAnySizeInAnyOrderGiveEveryByte)
                 EXPECT_TRUE(back == bytes) << where << " piece " << piece;
                 cf_close(handle);
             }
+        }
+    }
+}
+
+namespace
+{
+
+std::set<std::string>& markers_seen()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+void note_marker(const char* name, bool begin)
+{
+    if (begin)
+    {
+        markers_seen().insert(name);
+    }
+}
+
+} // namespace
+
+TEST_F(EntryAccess, ReadsMarkTheirWorkAndWhereTheyWait)
+{
+    struct case_t
+    {
+        kind k;
+        const char* file;
+        std::set<std::string> expected;
+    };
+    const case_t cases[] = {
+        {kind::disk, "small.bin", {"cf_find_file_io_standard", "cf_read", "cf_size"}},
+        {kind::disk_async, "small.bin", {"cf_read", "single read wait"}},
+        {kind::pack_compressed,
+         "small.bin",
+         {"cf_find_file_io_packfile", "cf_read", "zlib decompress", "single read wait"}},
+        {kind::pack_compressed,
+         "large.bin",
+         {"cf_read", "zlib decompress", "last large read wait", "last wait"}},
+    };
+    for (const case_t& c : cases)
+    {
+        std::string& bytes = files_[c.file == std::string("small.bin") ? 0 : 1].second;
+        markers_seen().clear();
+        profile_observe_for_tests(note_marker);
+        cf_handle* handle = open(c.k, c.file, bytes);
+        ASSERT_NE(handle, nullptr) << kind_name(c.k);
+        std::vector<char> out(cf_size(handle));
+        // 1000 bytes: the asynchronous handle reads them through its bounce buffer.
+        EXPECT_EQ(cf_read(out.data(), 1000, handle, true), 1000u) << kind_name(c.k);
+        cf_close(handle);
+        profile_observe_for_tests(nullptr);
+        for (const std::string& name : c.expected)
+        {
+            EXPECT_EQ(markers_seen().count(name), 1u) << kind_name(c.k) << " " << c.file << ": " << name;
         }
     }
 }
