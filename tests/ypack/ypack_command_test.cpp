@@ -245,14 +245,23 @@ TEST_F(stored_entries, an_entry_that_does_not_compress_is_stored_and_reads_back_
         << listed.output;
 
     std::string pack = (folder_ / "z.pack").string();
-    ASSERT_NE(packfile_mount(pack.c_str(), PACKFILE_TYPE_DISK), nullptr);
-    ASSERT_TRUE(cf_add_search_location(CF_KIND_PACKFILE, 0, true));
-    cf_handle* handle = cf_open("noise.bin", "rb", 0, false, 0);
-    ASSERT_NE(handle, nullptr);
-    std::string back(cf_size(handle), '\0');
-    EXPECT_EQ(cf_read(back.data(), static_cast<uint32_t>(back.size()), handle), back.size());
-    cf_close(handle);
-    EXPECT_TRUE(back == bytes);
+    const struct
+    {
+        uint32_t type;
+        int32_t location;
+    } ways[] = {{PACKFILE_TYPE_DISK, 0}, {PACKFILE_TYPE_MEMORY, CF_MEMORY_LOCATION}};
+    for (const auto& way : ways)
+    {
+        ASSERT_NE(packfile_mount(pack.c_str(), way.type), nullptr);
+        ASSERT_TRUE(cf_add_search_location(CF_KIND_PACKFILE, way.location, true));
+        cf_handle* handle = cf_open("noise.bin", "rb", 0, false, way.location);
+        ASSERT_NE(handle, nullptr) << way.type;
+        std::string back(cf_size(handle), '\0');
+        EXPECT_EQ(cf_read(back.data(), static_cast<uint32_t>(back.size()), handle), back.size()) << way.type;
+        cf_close(handle);
+        EXPECT_TRUE(back == bytes) << way.type;
+        packfile_shutdown();
+    }
 }
 
 TEST_F(ypack_command, inputs_that_are_not_regular_files_are_refused_without_waiting)
