@@ -147,7 +147,7 @@ TEST_F(molvar_tool, incomplete_command_lines_print_the_usage_and_create_nothing)
         EXPECT_EQ(result.out,
                   std::string("Usage: ") + YLIB_TOOL_MOLVAR +
                       " [-working_dir <dir>] -vehicle <vehicle_name> -cust_table <customization table "
-                      "filename> -variant_table <variant table filename>\n")
+                      "filename> -variant_table <variant table filename> [-depfile <path>] [-quiet]\n")
             << arguments;
         EXPECT_FALSE(fs::exists(dir_ / "data")) << arguments;
     }
