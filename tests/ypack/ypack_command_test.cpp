@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace
 {
@@ -244,14 +245,23 @@ TEST_F(stored_entries, an_entry_that_does_not_compress_is_stored_and_reads_back_
         << listed.output;
 
     std::string pack = (folder_ / "z.pack").string();
-    ASSERT_NE(packfile_mount(pack.c_str(), PACKFILE_TYPE_DISK), nullptr);
-    ASSERT_TRUE(cf_add_search_location(CF_KIND_PACKFILE, 0, true));
-    cf_handle* handle = cf_open("noise.bin", "rb", 0, false, 0);
-    ASSERT_NE(handle, nullptr);
-    std::string back(cf_size(handle), '\0');
-    EXPECT_EQ(cf_read(back.data(), static_cast<uint32_t>(back.size()), handle), back.size());
-    cf_close(handle);
-    EXPECT_TRUE(back == bytes);
+    const struct
+    {
+        uint32_t type;
+        int32_t location;
+    } ways[] = {{PACKFILE_TYPE_DISK, 0}, {PACKFILE_TYPE_MEMORY, CF_MEMORY_LOCATION}};
+    for (const auto& way : ways)
+    {
+        ASSERT_NE(packfile_mount(pack.c_str(), way.type), nullptr);
+        ASSERT_TRUE(cf_add_search_location(CF_KIND_PACKFILE, way.location, true));
+        cf_handle* handle = cf_open("noise.bin", "rb", 0, false, way.location);
+        ASSERT_NE(handle, nullptr) << way.type;
+        std::string back(cf_size(handle), '\0');
+        EXPECT_EQ(cf_read(back.data(), static_cast<uint32_t>(back.size()), handle), back.size()) << way.type;
+        cf_close(handle);
+        EXPECT_TRUE(back == bytes) << way.type;
+        packfile_shutdown();
+    }
 }
 
 TEST_F(ypack_command, inputs_that_are_not_regular_files_are_refused_without_waiting)
@@ -277,6 +287,46 @@ TEST_F(ypack_command, inputs_that_are_not_regular_files_are_refused_without_wait
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_EQ(run.output.rfind(c.message, 0), 0u) << run.output;
     }
+}
+
+// A header may claim 2^28 entries and 4 GiB of names; the file only has to be that large, which a
+// sparse file is without using the disk. ypack must refuse it rather than try to hold it.
+TEST_F(ypack_command, a_directory_larger_than_any_sane_pack_is_refused_not_read)
+{
+    const uint32_t count = 1u << 28, names = 0xFFFFFFF0u;
+    const uint64_t directory = 24 + 16ull * count + names;
+    const uint32_t first =
+        static_cast<uint32_t>((directory + PACKFILE_SECTOR_SIZE - 1) / PACKFILE_SECTOR_SIZE);
+    std::string header = "YPAK";
+    for (uint32_t v : {PACKFILE_VERSION, 0u, count, names, first})
+    {
+        header.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    write_all(folder_ / "huge.pack", header);
+    fs::resize_file(folder_ / "huge.pack", uint64_t{first} * PACKFILE_SECTOR_SIZE + 1);
+    for (const char* command : {"list", "extract"})
+    {
+        tool_run run = ypack({command, "huge.pack"});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.output, "ypack: huge.pack: directory larger than ypack reads (256 MiB)\n");
+    }
+}
+
+// An input larger than the memory the process may have (a sparse file of 1 GiB under a 512 MiB
+// address-space limit) ends the run with a message and exit 1, never with an abort.
+TEST_F(ypack_command, an_input_larger_than_the_memory_at_hand_fails_with_a_message)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    write_all(folder_ / "big.bin", "");
+    fs::resize_file(folder_ / "big.bin", uint64_t{1} << 30);
+    const std::string command = "cd '" + folder_.string() + "' && ulimit -v 524288 && '" + YLIB_TOOL_YPACK +
+                                "' create out.pack big.bin 2> error.txt";
+    int status = std::system(("/bin/sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(read_all(folder_ / "error.txt"), "ypack: out of memory\n");
+    EXPECT_FALSE(fs::exists(folder_ / "out.pack"));
 }
 
 TEST_F(ypack_command, help_version_and_usage_errors)

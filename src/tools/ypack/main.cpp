@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -189,9 +190,7 @@ int extract(const request& asked)
                : failed(error);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     request asked = parse_arguments(argc, argv);
     if (asked.exit_code >= 0)
@@ -216,4 +215,20 @@ int main(int argc, char** argv)
         return extract(asked);
     }
     return usage_error("unknown command '" + command + "'");
+}
+
+} // namespace
+
+// An input too large for the memory at hand ends the run with a message, not an abort.
+int main(int argc, char** argv)
+{
+    try
+    {
+        return run(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs("ypack: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -13,6 +13,10 @@ namespace
 // The farthest byte a pack can address: the last sector and an entry of 4 GiB after it.
 constexpr uint64_t MAX_PACK_SIZE = (uint64_t{UINT32_MAX} + 1) * PACKFILE_SECTOR_SIZE + UINT32_MAX;
 
+// The directory is read whole; a header may claim up to 68 GiB of it (2^32 entries and names),
+// which a pack of sane size never has: a million entries with long names take 100 MiB.
+constexpr uint64_t MAX_DIRECTORY_SIZE = 256u << 20;
+
 constexpr size_t CHUNK_SIZE = 65536;
 
 } // namespace
@@ -64,6 +68,10 @@ bool pack_reader::read_directory(std::string* error)
         problem = nullptr;
     }
     std::vector<unsigned char> directory;
+    if (problem == nullptr && packfile_directory_size(header_) > MAX_DIRECTORY_SIZE)
+    {
+        problem = "directory larger than ypack reads (256 MiB)";
+    }
     if (problem == nullptr)
     {
         directory.resize(static_cast<size_t>(packfile_directory_size(header_)));
