@@ -30,6 +30,25 @@ bool regular_file_exists(const char* path)
     return path != nullptr && ::stat(system_path(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool to_system_path(const char* path, char* out, size_t size)
+{
+    if (size == 0)
+    {
+        return false;
+    }
+    size_t length = path != nullptr ? std::strlen(path) : size;
+    if (length >= size)
+    {
+        out[0] = '\0';
+        return false;
+    }
+    for (size_t i = 0; i <= length; ++i)
+    {
+        out[i] = path[i] == '\\' ? '/' : path[i];
+    }
+    return true;
+}
+
 bool search_path(const char* name, char* out, size_t size)
 {
     if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr || size == 0)
