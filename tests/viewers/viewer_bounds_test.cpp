@@ -4,6 +4,7 @@
 #include "stubborn_peer.h"
 #include "viewer_fixture.h"
 
+#include "os/named_mutex.h"
 #include "util/log_viewers.h"
 
 #include <chrono>
@@ -83,10 +84,45 @@ TEST_P(misbehaving_viewer, ListenerGivesUpWithinTheBudget)
     EXPECT_LT(took, WITHIN_BUDGET) << printed;
     EXPECT_TRUE(listener.failed()) << printed;
     EXPECT_FALSE(listener.connected());
+    // A viewer that does not accept is not one more reason to start another: the tool only says
+    // that it gave up. The others connected and lost the connection on a send.
+    EXPECT_EQ(printed, GetParam() == misbehaviour::full_backlog
+                           ? "Could not connect to 127.0.0.1:" + std::to_string(peer.port()) + ".\n"
+                           : std::string());
 }
 
 // Ends a child that outlived the test's bound, by its pid, and answers its exit code (-1 when
 // it had to be ended or did not exit normally).
+int wait_bounded(pid_t child, std::chrono::milliseconds limit);
+
+// A tool that holds the ZOR_UI mutex past a connect's budget (stuck, or stopped in a debugger)
+// costs the others that budget, not their run: they give up without starting a viewer.
+TEST_F(viewer_folder, AHeldZorMutexIsWaitedForWithinTheBudget)
+{
+    place_viewer(root_ / "bin" / "ZOR_OutputWindow.py");
+    ::setenv("PATH", ((root_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    named_mutex held("ZOR_UI"); // in this test's own runtime folder, which the tool shares
+    ASSERT_EQ(held.lock(false), NAMED_MUTEX_WAIT_OBJECT_0);
+    std::string port = std::to_string(free_port());
+    fs::path out = root_ / "out.txt";
+    const char* argv[] = {"ylog-send", "--port", port.c_str(), "a message", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t child = 0;
+    clock_type::time_point start = clock_type::now();
+    ASSERT_EQ(
+        ::posix_spawn(&child, YLIB_TOOL_YLOG_SEND, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int code = wait_bounded(child, std::chrono::duration_cast<std::chrono::milliseconds>(HANG_LIMIT));
+    EXPECT_LT(clock_type::now() - start, WITHIN_BUDGET);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(read_file(out), "Could not connect to 127.0.0.1:" + port + ".\n");
+    EXPECT_FALSE(fs::exists(record_path().string() + ".pid")) << "a viewer was started";
+    held.unlock();
+}
+
 int wait_bounded(pid_t child, std::chrono::milliseconds limit)
 {
     clock_type::time_point end = clock_type::now() + limit;
