@@ -8,6 +8,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # nothing written into tools/viewers, which is installed as it is
 ROOT = os.environ.get("YLIB_SOURCE_ROOT", os.path.join(os.path.dirname(__file__), "..", ".."))
 VIEWERS = os.path.join(ROOT, "tools", "viewers")
 sys.path.insert(0, VIEWERS)

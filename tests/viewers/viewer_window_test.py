@@ -24,6 +24,7 @@ import tempfile
 import time
 import zlib
 
+sys.dont_write_bytecode = True  # nothing written into tools/viewers, which is installed as it is
 ROOT = os.environ.get("YLIB_SOURCE_ROOT", os.path.join(os.path.dirname(__file__), "..", ".."))
 VIEWER = os.path.join(ROOT, "tools", "viewers", "ZOR_OutputWindow.py")
 YLOG_SEND = os.path.join(os.environ.get("YLIB_BINARY_DIR", os.path.join(ROOT, "build", "default")), "ylog-send")

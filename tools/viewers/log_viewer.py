@@ -69,11 +69,11 @@ def kind_for(invoked_as):
 
 
 def project_version():
-    """The project's version, set in one place: the VERSION file an install puts beside this
-    program, or, run from the source tree, the project() line of the top CMakeLists.txt."""
+    """The project's version, set in one place: the log_viewer.version file an install puts beside
+    this program, or, run from the source tree, the project() line of the top CMakeLists.txt."""
     here = os.path.dirname(os.path.abspath(__file__))
     try:
-        with open(os.path.join(here, "VERSION"), encoding="ascii") as f:
+        with open(os.path.join(here, "log_viewer.version"), encoding="ascii") as f:
             return f.read().strip()
     except OSError:
         pass

@@ -1,5 +1,7 @@
 #include "platform/program_search.h"
 
+#include "platform/system_path.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,45 +10,11 @@
 
 namespace platform
 {
-namespace
-{
-std::string system_path(const char* path)
-{
-    std::string out(path);
-    for (char& c : out)
-    {
-        if (c == '\\')
-        {
-            c = '/';
-        }
-    }
-    return out;
-}
-} // namespace
-
 bool regular_file_exists(const char* path)
 {
     struct stat info;
-    return path != nullptr && ::stat(system_path(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool to_system_path(const char* path, char* out, size_t size)
-{
-    if (size == 0)
-    {
-        return false;
-    }
-    size_t length = path != nullptr ? std::strlen(path) : size;
-    if (length >= size)
-    {
-        out[0] = '\0';
-        return false;
-    }
-    for (size_t i = 0; i <= length; ++i)
-    {
-        out[i] = path[i] == '\\' ? '/' : path[i];
-    }
-    return true;
+    system_path name(path);
+    return name.ok() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool search_path(const char* name, char* out, size_t size)

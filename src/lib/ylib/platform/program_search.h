@@ -14,11 +14,6 @@ bool search_path(const char* name, char* out, size_t size);
 // True when the path (backslashes taken as folder separators) names an existing regular file.
 bool regular_file_exists(const char* path);
 
-// The system's spelling of a path found Windows-style (backslashes become slashes), for running
-// it: the found text stays as it was for messages. False when it does not fit in size - 1
-// characters (out is then empty), so a cut path can never run another program.
-bool to_system_path(const char* path, char* out, size_t size);
-
 // True when this process runs in an interactive session: a terminal on one of the standard
 // streams, or a display to open windows on. Viewers are only started from such a session.
 bool interactive_session();

@@ -11,6 +11,7 @@
 #include "os/registry.h"
 #include "platform/detached_program.h"
 #include "platform/program_search.h"
+#include "platform/system_path.h"
 
 #include <cstdio>
 #include <cstring>
@@ -278,8 +279,9 @@ platform::connect_result ylog_socket_listener::try_connect(uint64_t deadline)
 
 bool ylog_socket_listener::start_viewer(const char* interpreter, const char* program)
 {
-    char path[PATH_SIZE];
-    if (!platform::to_system_path(program, path, sizeof(path)))
+    // The found text stays as it was for the messages; the system runs its own spelling.
+    platform::system_path path(program);
+    if (!path.ok())
     {
         return false;
     }
@@ -291,7 +293,7 @@ bool ylog_socket_listener::start_viewer(const char* interpreter, const char* pro
     {
         argv[count++] = interpreter;
     }
-    argv[count++] = path;
+    argv[count++] = path.c_str();
     // Only a listener on another port than its class's needs to say it: the viewer's name gives
     // its usual port.
     if (port_ != default_port_)
