@@ -81,9 +81,15 @@ protected:
         return run_tool(YLIB_TOOL_YPACK, arguments, folder_);
     }
 
-    // Files at several depths, an empty one, one that does not compress, a name with a blank.
+    // Files at several depths, an empty one, one that does not compress, a name with a blank, and
+    // links to a file and to a folder outside the tree (a pack holds their files).
     void make_tree(const fs::path& root)
     {
+        fs::create_directories(folder_ / "common");
+        write_all(folder_ / "common/shared.txt", "shared\n");
+        fs::create_directories(root);
+        fs::create_directory_symlink(folder_ / "common", root / "linked");
+        fs::create_symlink(folder_ / "common/shared.txt", root / "shared_link.txt");
         fs::create_directories(root / "tables/cars/sport");
         fs::create_directories(root / "textures");
         write_all(root / "tables/cars/coupe.xtbl", std::string(5000, 'c') + "<Table/>");
@@ -116,9 +122,9 @@ TEST_F(ypack_command, a_folder_tree_comes_back_byte_for_byte_through_create_and_
         std::vector<std::string> create; // options in different places on the line
         const char* first_line;
     } cases[] = {
-        {{"create", "tree.pack", "-C", "src", "."}, "plain, 5 entries\n"},
-        {{"create", "tree.pack", ".", "-z", "-C", "src"}, "compressed, 5 entries\n"},
-        {{"-b", "create", "-C", "src", "-z", "tree.pack", "."}, "compressed, big-endian, 5 entries\n"},
+        {{"create", "tree.pack", "-C", "src", "."}, "plain, 7 entries\n"},
+        {{"create", "tree.pack", ".", "-z", "-C", "src"}, "compressed, 7 entries\n"},
+        {{"-b", "create", "-C", "src", "-z", "tree.pack", "."}, "compressed, big-endian, 7 entries\n"},
     };
     for (const auto& c : cases)
     {
@@ -129,6 +135,7 @@ TEST_F(ypack_command, a_folder_tree_comes_back_byte_for_byte_through_create_and_
         EXPECT_EQ(listed.output.rfind(c.first_line, 0), 0u) << listed.output;
         // Folder files come in name order, named relative to the folder given.
         EXPECT_NE(listed.output.find(" README\n"), std::string::npos) << listed.output;
+        EXPECT_NE(listed.output.find(" linked/shared.txt\n"), std::string::npos) << listed.output;
         EXPECT_LT(listed.output.find(" tables/cars/coupe.xtbl\n"),
                   listed.output.find(" textures/noise.tga\n"));
 
@@ -211,7 +218,10 @@ TEST_F(ypack_command, a_pack_is_replaced_only_by_a_whole_new_one)
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_EQ(read_all(folder_ / "out.pack"), before) << run.output;
     }
-    EXPECT_EQ(files_below(folder_).size(), files_below(folder_ / "src").size() + 2) << "no file left aside";
+    for (const auto& entry : fs::directory_iterator(folder_))
+    {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "no file left aside: " << entry.path();
+    }
 }
 
 class stored_entries : public ypack_command
@@ -269,6 +279,8 @@ TEST_F(ypack_command, inputs_that_are_not_regular_files_are_refused_without_wait
     ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
     fs::create_directories(folder_ / "tree");
     ASSERT_EQ(::mkfifo((folder_ / "tree/pipe").c_str(), 0600), 0);
+    fs::create_directories(folder_ / "loop/inner");
+    fs::create_directory_symlink("..", folder_ / "loop/inner/up");
     const struct
     {
         std::vector<std::string> arguments;
@@ -280,6 +292,7 @@ TEST_F(ypack_command, inputs_that_are_not_regular_files_are_refused_without_wait
         {{"extract", "pipe"}, "ypack: pipe: is not a regular file"},
         {{"create", "out.pack", "pipe"}, "ypack: pipe: is not a regular file"},
         {{"create", "out.pack", "tree"}, "ypack: tree/pipe: not a regular file"},
+        {{"create", "out.pack", "loop"}, "ypack: loop/inner/up: a link back to a folder that holds it"},
     };
     for (const auto& c : cases)
     {

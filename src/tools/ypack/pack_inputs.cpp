@@ -21,39 +21,59 @@ std::string folder_prefix(const std::string& operand)
     return prefix == "." ? "" : prefix + "/";
 }
 
+// The folders being walked, by their real paths: a link back to one of them would never end.
+using walk_stack = std::vector<fs::path>;
+
+bool walk(const fs::path& folder, const std::string& prefix, walk_stack& stack,
+          std::vector<pack_input>* found, std::string* error)
+{
+    std::error_code failure;
+    for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure))
+    {
+        const fs::path& path = it->path();
+        const std::string name = prefix + path.filename().string();
+        std::error_code ignored;
+        fs::file_status status = fs::status(path, ignored); // through links, as a copy of the file would
+        if (fs::is_regular_file(status))
+        {
+            found->push_back({name, path.string()});
+            continue;
+        }
+        if (!fs::is_directory(status))
+        {
+            *error = path.string() + ": not a regular file (a device, pipe, socket or broken link)";
+            return false;
+        }
+        fs::path real = fs::canonical(path, ignored);
+        if (std::find(stack.begin(), stack.end(), real) != stack.end())
+        {
+            *error = path.string() + ": a link back to a folder that holds it";
+            return false;
+        }
+        stack.push_back(real);
+        if (!walk(path, name + "/", stack, found, error))
+        {
+            return false;
+        }
+        stack.pop_back();
+    }
+    if (failure)
+    {
+        *error = folder.string() + ": folder cannot be read (" + failure.message() + ")";
+        return false;
+    }
+    return true;
+}
+
 bool add_folder(const std::string& base, const std::string& operand, std::vector<pack_input>* inputs,
                 std::string* error)
 {
     const fs::path root = fs::path(base + operand);
+    std::error_code ignored;
+    walk_stack stack = {fs::canonical(root, ignored)};
     std::vector<pack_input> found;
-    std::error_code failure;
-    for (fs::recursive_directory_iterator it(root, failure), end; !failure && it != end;
-         it.increment(failure))
+    if (!walk(root, folder_prefix(operand), stack, &found, error))
     {
-        const fs::directory_entry& entry = *it;
-        const std::string shown =
-            (fs::path(operand) / entry.path().lexically_relative(root)).generic_string();
-        std::error_code ignored;
-        if (entry.is_symlink(ignored) && entry.is_directory(ignored))
-        {
-            *error = shown + ": a link to a folder; links to folders are not followed";
-            return false;
-        }
-        if (entry.is_directory(ignored))
-        {
-            continue;
-        }
-        if (!entry.is_regular_file(ignored))
-        {
-            *error = shown + ": not a regular file (a device, pipe, socket or broken link)";
-            return false;
-        }
-        found.push_back({folder_prefix(operand) + entry.path().lexically_relative(root).generic_string(),
-                         entry.path().string()});
-    }
-    if (failure)
-    {
-        *error = root.string() + ": folder cannot be read (" + failure.message() + ")";
         return false;
     }
     std::sort(found.begin(), found.end(),

@@ -102,7 +102,9 @@ bool pack_reader::read_directory(std::string* error)
 
 bool pack_reader::read_entry(const pack_entry& entry, const byte_sink& sink, std::string* error) const
 {
-    if (compressed())
+    // An entry of a compressed pack with compressed size 0 is kept as it is (where the
+    // directory checks allow that), like every entry of a plain pack.
+    if (compressed() && entry.disk.compressed_size != 0)
     {
         return inflate_entry(entry, sink, error);
     }

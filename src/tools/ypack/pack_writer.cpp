@@ -78,6 +78,12 @@ bool load_entry(const pack_input& input, bool compress, pending_entry* out, std:
             *error = input.path + ": compression failed";
             return false;
         }
+        // Stored blocks add a few bytes per 64 KiB; near 4 GiB that no longer fits the field.
+        if (out->stored.size() > std::numeric_limits<uint32_t>::max())
+        {
+            *error = input.path + ": too big for an entry of a compressed pack (it does not compress)";
+            return false;
+        }
         out->entry.compressed_size = static_cast<uint32_t>(out->stored.size());
     }
     else
