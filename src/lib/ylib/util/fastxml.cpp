@@ -65,18 +65,12 @@ const char* shown(const char* source_name)
     return source_name != nullptr ? source_name : "(null)";
 }
 
-// Copies [from, to) into quote (at most QUOTE_CHARS). `patched`, when inside the range, is a
-// byte the parser has already overwritten with a terminator; it is shown as `original`.
-const char* quote_of(char (&quote)[QUOTE_CHARS + 1], const char* from, const char* to,
-                     const char* patched = nullptr, char original = 0)
+// Copies [from, to) into quote (at most QUOTE_CHARS).
+const char* quote_of(char (&quote)[QUOTE_CHARS + 1], const char* from, const char* to)
 {
     size_t count = std::min(static_cast<size_t>(to - from), QUOTE_CHARS);
     std::memcpy(quote, from, count);
     quote[count] = '\0';
-    if (patched != nullptr && patched >= from && patched < from + count)
-    {
-        quote[patched - from] = original;
-    }
     return quote;
 }
 
@@ -417,8 +411,10 @@ step close_tag_tail(const scan_state& s, char* name, char* name_end, char ended_
     {
         return fail_terminator(s.begin, q);
     }
+    // The name was terminated before the white space behind it was skipped, so the quote, read
+    // as a text, ends at the name: a line feed behind it never splits the message.
     char quote[QUOTE_CHARS + 1];
-    fail_at(q, "Syntax error in close tag '%s'", quote_of(quote, name, q, name_end, ended_by));
+    fail_at(q, "Syntax error in close tag '%s'", quote_of(quote, name, name_end));
     return nullptr;
 }
 
