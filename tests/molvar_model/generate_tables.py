@@ -771,22 +771,22 @@ def typical(seed, target):
     return cust, g.variants(target)
 
 
-def fits_image(cust, variants):
+def image_bytes(cust, variants):
+    """The size of the pair's target, or None when its crunch fails (the image is full)."""
     import crunch_model
-    code, _, _, _ = crunch_model.run(b"v", b"c.xtbl", cust.encode(), b"v.xtbl", variants.encode())
-    return code == 0
+    code, _, _, target = crunch_model.run(b"v", b"c.xtbl", cust.encode(), b"v.xtbl", variants.encode())
+    return len(target) if code == 0 else None
 
 
 def largest_typical(seed):
-    """The largest typical pair whose crunch succeeds, to within 2 percent."""
-    low, high = 100000, 4000000
-    while high - low > low // 50:
-        middle = (low + high) // 2
-        if fits_image(*typical(seed, middle)):
-            low = middle
-        else:
-            high = middle
-    return typical(seed, low)
+    """The largest typical pair whose crunch succeeds, to within 2 percent. The image grows with the
+    tables' size, so one crunch of a small pair gives the estimate, which is then stepped down
+    until the crunch succeeds."""
+    probe = 400000
+    target = int(probe * (1 << 20) / image_bytes(*typical(seed, probe)))
+    while image_bytes(*typical(seed, target)) is None:
+        target -= target // 50
+    return typical(seed, target)
 
 
 def main(argv):

@@ -1,6 +1,7 @@
 // Node memory of the XML parser. Internal to the XML module.
 #pragma once
 
+#include "memory/pool_prefault.h"
 #include "memory/y_allocator.h"
 #include "util/fastxml.h"
 
@@ -85,8 +86,14 @@ private:
         size_t room = capacity_ + pool_->private_get_space_free() / NODE;
         // Doubling, by at least 256 and at most 65536 nodes a step.
         size_t wanted = std::min(room, capacity_ + std::clamp<size_t>(capacity_, 256, 1 << 16));
-        if (wanted <= count ||
-            pool_->private_extend(block_, wanted * NODE, alignof(xml_element), nullptr, 0) == nullptr)
+        if (wanted <= count)
+        {
+            return false;
+        }
+        // The reserved nodes are written one after the other from here on: their pages are
+        // mapped in one step (where the pool's memory is fresh), not faulted in one by one.
+        pool_prefault_ahead(pool_, (wanted - capacity_) * NODE);
+        if (pool_->private_extend(block_, wanted * NODE, alignof(xml_element), nullptr, 0) == nullptr)
         {
             return false;
         }
