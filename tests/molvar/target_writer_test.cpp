@@ -329,31 +329,80 @@ TEST_F(disk_writer, a_written_target_holds_exactly_the_items)
     EXPECT_TRUE(log_.lines().empty());
 }
 
-TEST_F(disk_writer, a_refused_write_fails_the_write_reports_it_and_leaves_no_target)
+// The size limit stands in for a full disk: the new file cannot take every byte, so it never
+// takes the target's place. A new target is not made; a previous one stays byte for byte.
+TEST_F(disk_writer, a_refused_write_reports_the_reason_and_leaves_the_previous_target)
 {
     std::string path = (dir_ / "car.cvtf_pc").string();
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 40; // the target is 48 bytes
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = write_target(path.c_str(), root_);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    for (bool previous : {false, true})
+    {
+        if (previous)
+        {
+            std::ofstream(path, std::ios::binary) << "the previous target";
+        }
+        log_.forget();
+        struct rlimit saved;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 40; // the target is 48 bytes
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool written = write_target(path.c_str(), root_);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
 
-    EXPECT_FALSE(written);
-    EXPECT_EQ(log_.lines(),
-              std::vector<std::string>{"error|Unknown|Error writing target file '" + path + "'."});
-    EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(written);
+        EXPECT_EQ(log_.lines(),
+                  (std::vector<std::string>{"error|Unknown|Error writing target file '" + path + "'.",
+                                            "error|Unknown|File too large"}));
+        if (previous)
+        {
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                      "the previous target");
+        }
+        else
+        {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+            previous ? 1 : 0)
+            << "no new file is left beside the target";
+    }
 }
 
-TEST_F(disk_writer, a_target_that_cannot_be_opened_is_reported)
+TEST_F(disk_writer, missing_folder_levels_are_made_relative_to_the_current_folder)
 {
-    std::string path = (dir_ / "missing_folder" / "car.cvtf_pc").string();
-    EXPECT_FALSE(write_target(path.c_str(), root_));
-    EXPECT_EQ(log_.lines(),
-              std::vector<std::string>{"error|Unknown|Error opening target file '" + path + "'."});
+    std::string path = (dir_ / "one" / "two" / "three").string() + "\\car.cvtf_pc";
+    ASSERT_TRUE(write_target(path.c_str(), root_));
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "one/two/three/car.cvtf_pc"), 48u);
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(disk_writer, a_target_that_cannot_be_opened_is_reported_with_the_reason)
+{
+    std::ofstream(dir_ / "a_file") << "not a folder";
+    std::ofstream(dir_ / "checked_in.cvtf_pc") << "read-only";
+    std::filesystem::permissions(dir_ / "checked_in.cvtf_pc", std::filesystem::perms::owner_read);
+    struct case_t
+    {
+        std::string path;
+        std::string reason;
+    } const cases[] = {
+        {(dir_ / "a_file" / "car.cvtf_pc").string(), "Not a directory"},
+        {(dir_ / "checked_in.cvtf_pc").string(), "Permission denied"}, // not checked out
+    };
+    for (const case_t& c : cases)
+    {
+        log_.forget();
+        EXPECT_FALSE(write_target(c.path.c_str(), root_));
+        EXPECT_EQ(log_.lines(),
+                  (std::vector<std::string>{"error|Unknown|Error opening target file '" + c.path + "'.",
+                                            "error|Unknown|" + c.reason}));
+    }
+    std::ifstream in(dir_ / "checked_in.cvtf_pc");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "read-only");
 }
 
 } // namespace

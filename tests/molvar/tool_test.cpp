@@ -147,7 +147,7 @@ TEST_F(molvar_tool, incomplete_command_lines_print_the_usage_and_create_nothing)
         EXPECT_EQ(result.out,
                   std::string("Usage: ") + YLIB_TOOL_MOLVAR +
                       " [-working_dir <dir>] -vehicle <vehicle_name> -cust_table <customization table "
-                      "filename> -variant_table <variant table filename>\n")
+                      "filename> -variant_table <variant table filename> [-depfile <path>] [-quiet]\n")
             << arguments;
         EXPECT_FALSE(fs::exists(dir_ / "data")) << arguments;
     }
@@ -185,12 +185,22 @@ TEST_F(molvar_tool, a_failed_table_fails_the_crunch_and_leaves_no_target)
     EXPECT_FALSE(fs::exists(dir_ / "out/coupe.cvtf_pc"));
 }
 
-TEST_F(molvar_tool, an_unwritable_target_fails_the_run)
+TEST_F(molvar_tool, a_missing_output_folder_is_made_at_every_level)
 {
     run_result result = run("-working_dir no_such_folder/deeper/ " + crunch_arguments());
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(read_file(dir_ / "no_such_folder/deeper/coupe.cvtf_pc"),
+              read_file(fs::path(YLIB_TEST_DIR) / "golden/coupe.cvtf_pc"));
+}
+
+TEST_F(molvar_tool, an_unwritable_target_fails_the_run_with_the_reason)
+{
+    std::ofstream(dir_ / "a_file") << "not a folder";
+    run_result result = run("-working_dir a_file/ " + crunch_arguments());
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_NE(result.out.find("Error opening target file 'no_such_folder/deeper/coupe.cvtf_pc'."),
-              std::string::npos);
+    EXPECT_NE(result.out.find("Error opening target file 'a_file/coupe.cvtf_pc'.\nNot a directory\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST_F(molvar_tool, a_depfile_that_cannot_be_written_fails_the_run_and_takes_the_target_back)

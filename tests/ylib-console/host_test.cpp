@@ -1,6 +1,7 @@
 // The console host as a person uses it: a separate process fed a script or standard input.
 #include "platform/process.h"
 #include "support/scratch_dir.h"
+#include "ylib_version.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ struct host_run
 {
     uint32_t exit_code = 0;
     std::string console; // the console text (stderr, as YLIB_CONSOLE_OUTPUT asks)
+    std::string out;     // standard output
 };
 
 host_run run_host(const std::vector<std::string>& arguments, const std::string& input)
@@ -50,6 +52,7 @@ host_run run_host(const std::vector<std::string>& arguments, const std::string& 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     result.console = scratch_dir::read("host_stderr");
+    result.out = scratch_dir::read("host_stdout");
     return result;
 }
 
@@ -73,13 +76,72 @@ TEST(ylib_console, runs_a_script_and_ends_through_the_library_exit)
     EXPECT_TRUE(std::filesystem::exists("Load_Successful.txt"));
 }
 
-TEST(ylib_console, a_missing_script_or_a_second_argument_fails)
+TEST(ylib_console, a_missing_script_names_both_files_it_tried_and_a_second_argument_is_a_usage_error)
 {
     scratch_dir dir;
     host_run missing = run_host({"absent"}, "");
     EXPECT_EQ(missing.exit_code, 1u);
     EXPECT_NE(missing.console.find("Couldn't find script file 'absent.script'"), std::string::npos);
+    EXPECT_NE(missing.console.find("ylib-console: no script 'absent.txt' or 'absent.script'"),
+              std::string::npos)
+        << missing.console;
     EXPECT_EQ(run_host({"a", "b"}, "").exit_code, 2u);
+}
+
+TEST(ylib_console, a_script_with_a_failing_line_ends_with_exit_code_1_also_when_it_is_nested)
+{
+    scratch_dir dir;
+    scratch_dir::write("broken.txt", "console_offset_x 3\nno_such_command\nconsole_offset_x\n");
+    scratch_dir::write("outer.txt", "script inner\n");
+    scratch_dir::write("inner.txt", "console_offset_x 4\nunknown_inner\n");
+    scratch_dir::write("calls_missing.txt", "script nowhere\n");
+    const struct
+    {
+        const char* script;
+        const char* shown;
+    } cases[] = {
+        {"broken", "console_offset_x is 3\n"},
+        {"outer", "Error processing script line 2 (2): 'unknown_inner'"},
+        {"calls_missing", "Couldn't find script file 'nowhere.script'"},
+    };
+    for (const auto& c : cases)
+    {
+        host_run run = run_host({c.script}, "");
+        EXPECT_EQ(run.exit_code, 1u) << c.script;
+        EXPECT_NE(run.console.find(c.shown), std::string::npos) << c.script << ": " << run.console;
+        EXPECT_NE(run.console.find("ylib-console: script '" + std::string(c.script) + "' had "),
+                  std::string::npos)
+            << run.console;
+    }
+}
+
+TEST(ylib_console, help_version_and_unknown_options_are_answered_before_anything_runs)
+{
+    scratch_dir dir;
+    host_run help = run_host({"--help"}, "");
+    EXPECT_EQ(help.exit_code, 0u);
+    EXPECT_EQ(help.out.rfind("usage: ylib-console", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(run_host({"-h"}, "").out, help.out);
+    EXPECT_FALSE(std::filesystem::exists("Load_Successful.txt")); // the library never started
+
+    host_run version = run_host({"--version"}, "");
+    EXPECT_EQ(version.exit_code, 0u);
+    EXPECT_EQ(version.out, std::string("ylib-console ") + YLIB_VERSION + "\n");
+
+    for (const char* option : {"--halp", "-x"})
+    {
+        host_run unknown = run_host({option, "setup"}, "");
+        EXPECT_EQ(unknown.exit_code, 2u) << option;
+        EXPECT_EQ(unknown.console.rfind("ylib-console: unknown option '" + std::string(option) + "'\n", 0),
+                  0u)
+            << unknown.console;
+        EXPECT_EQ(unknown.out, "");
+    }
+    // "--" ends the options: what follows is a script name even with a dash in front.
+    host_run dashed = run_host({"--", "-dash"}, "");
+    EXPECT_EQ(dashed.exit_code, 1u);
+    EXPECT_NE(dashed.console.find("'-dash.txt' or '-dash.script'"), std::string::npos) << dashed.console;
 }
 
 } // namespace

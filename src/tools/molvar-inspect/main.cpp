@@ -1,64 +1,192 @@
-// molvar-inspect: reads a vehicle target file, verifies it and prints its record tree.
+// molvar-inspect: reads a vehicle target file, verifies it and prints its record tree, or tells
+// what differs between two targets.
 //
-//     molvar-inspect FILE.cvtf_pc [--json]
+//     molvar-inspect [--json] FILE.cvtf_pc
+//     molvar-inspect --diff OLD.cvtf_pc NEW.cvtf_pc
 //
-// Exit 0 when the file is a well-formed target (the tree goes to standard output), 1 when it is
-// not (the file offset and the problem go to standard error), 2 on a usage error.
+// Showing a file: exit 0 when it is a well-formed target (the tree goes to standard output), 1
+// when it is not (the file offset and the problem go to standard error). Comparing: exit 0 when
+// both hold the same records, 1 when they differ (one line per difference), 2 when either cannot
+// be read or is not a well-formed target. Usage errors exit 2.
+#include "target_diff.h"
 #include "target_inspector.h"
+
+#include "platform/input_file.h"
+#include "ylib_version.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
-int main(int argc, char** argv)
+namespace
 {
-    const char* path = nullptr;
+
+// A target holds the image of one pool of 1 MiB and the writer's pads; anything much larger is
+// not a target, and is refused before it is read.
+constexpr uint64_t MAX_TARGET_SIZE = 16u << 20;
+
+const char Help[] = "usage: molvar-inspect [--json] FILE.cvtf_pc\n"
+                    "       molvar-inspect --diff OLD.cvtf_pc NEW.cvtf_pc\n"
+                    "Verifies a vehicle target file and prints its record tree, or compares two targets.\n"
+                    "\n"
+                    "  --json          print the tree as JSON instead of indented text\n"
+                    "  --diff OLD NEW  print what differs, one line per record path and field;\n"
+                    "                  exit 0 when equal, 1 when they differ, 2 when a file is unreadable\n"
+                    "  -h, --help      show this help and exit\n"
+                    "  --version       show the version and exit\n"
+                    "\n"
+                    "Exit status: 0 a sound target, 1 a corrupt one (offset and problem on standard error),\n"
+                    "2 usage error.\n"
+                    "\n"
+                    "examples:\n"
+                    "  molvar-inspect data/tables/vehicles/coupe.cvtf_pc\n"
+                    "  molvar-inspect --diff old/coupe.cvtf_pc data/tables/vehicles/coupe.cvtf_pc\n";
+
+const char Usage[] = "usage: molvar-inspect [--json] FILE.cvtf_pc | --diff OLD NEW"
+                     " (molvar-inspect --help for more)\n";
+
+enum class action
+{
+    show,
+    diff,
+    done, // the command line itself answered (help, version, a usage error)
+};
+
+struct request
+{
+    action what = action::show;
     bool json = false;
-    for (int i = 1; i < argc; ++i)
+    std::vector<const char*> files;
+    int exit_code = 0;
+};
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "molvar-inspect: %s\n%s", message.c_str(), Usage);
+    return 2;
+}
+
+request parse_arguments(int argc, char** argv)
+{
+    request asked;
+    bool options = true;
+    for (int i = 1; i < argc && asked.what != action::done; ++i)
     {
-        if (std::strcmp(argv[i], "--json") == 0)
+        const char* argument = argv[i];
+        if (options && std::strcmp(argument, "--") == 0)
         {
-            json = true;
+            options = false;
         }
-        else if (path == nullptr)
+        else if (options && (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0))
         {
-            path = argv[i];
+            std::fputs(Help, stdout);
+            asked.what = action::done;
+        }
+        else if (options && std::strcmp(argument, "--version") == 0)
+        {
+            std::printf("molvar-inspect %s\n", YLIB_VERSION);
+            asked.what = action::done;
+        }
+        else if (options && std::strcmp(argument, "--json") == 0)
+        {
+            asked.json = true;
+        }
+        else if (options && std::strcmp(argument, "--diff") == 0)
+        {
+            asked.what = action::diff;
+        }
+        else if (options && argument[0] == '-' && argument[1] != '\0')
+        {
+            asked.exit_code = usage_error("unknown option '" + std::string(argument) + "'");
+            asked.what = action::done;
         }
         else
         {
-            path = nullptr;
-            break;
+            asked.files.push_back(argument);
         }
     }
-    if (path == nullptr)
+    if (asked.what == action::show && asked.files.size() != 1)
     {
-        std::fprintf(stderr, "Usage: %s <target file> [--json]\n", argc > 0 ? argv[0] : "molvar-inspect");
-        return 2;
+        asked.exit_code =
+            usage_error(asked.files.empty() ? "no target file given" : "one target file at a time");
+        asked.what = action::done;
     }
+    else if (asked.what == action::diff && (asked.files.size() != 2 || asked.json))
+    {
+        asked.exit_code =
+            usage_error(asked.json ? "--diff prints text only" : "--diff compares two target files");
+        asked.what = action::done;
+    }
+    return asked;
+}
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// Reads and verifies one target; false after a message naming the file and the problem.
+bool load_target(const char* path, inspect::inspection* result)
+{
+    std::vector<uint8_t> bytes;
+    platform::input_problem problem = platform::input_problem::none;
+    if (!platform::input_file_load(path, MAX_TARGET_SIZE, &bytes, &problem))
     {
-        std::fprintf(stderr, "molvar-inspect: cannot read '%s'\n", path);
-        return 1;
+        if (problem == platform::input_problem::too_large)
+        {
+            std::fprintf(stderr, "molvar-inspect: '%s' is larger than %llu bytes: not a vehicle target\n",
+                         path, static_cast<unsigned long long>(MAX_TARGET_SIZE));
+        }
+        else
+        {
+            std::fprintf(stderr, "molvar-inspect: cannot read '%s': %s\n", path,
+                         platform::input_problem_text(problem));
+        }
+        return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-    {
-        std::fprintf(stderr, "molvar-inspect: cannot read '%s'\n", path);
-        return 1;
-    }
-
-    inspect::inspection result = inspect::inspect_target(bytes.data(), bytes.size());
-    if (!result.ok)
+    *result = inspect::inspect_target(bytes.data(), bytes.size());
+    if (!result->ok)
     {
         std::fprintf(stderr, "molvar-inspect: '%s' is corrupt at offset %llu: %s\n", path,
-                     static_cast<unsigned long long>(result.offset), result.problem.c_str());
+                     static_cast<unsigned long long>(result->offset), result->problem.c_str());
+        return false;
+    }
+    return true;
+}
+
+int show(const request& asked)
+{
+    inspect::inspection result;
+    if (!load_target(asked.files[0], &result))
+    {
         return 1;
     }
-    std::string out = json ? inspect::print_json(result.tree) : inspect::print_text(result.tree);
+    std::string out = asked.json ? inspect::print_json(result.tree) : inspect::print_text(result.tree);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
+}
+
+int diff(const request& asked)
+{
+    inspect::inspection old_target, new_target;
+    if (!load_target(asked.files[0], &old_target) || !load_target(asked.files[1], &new_target))
+    {
+        return 2;
+    }
+    std::string out = inspect::diff_trees(old_target.tree, new_target.tree);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return out.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    request asked = parse_arguments(argc, argv);
+    switch (asked.what)
+    {
+    case action::show:
+        return show(asked);
+    case action::diff:
+        return diff(asked);
+    case action::done:
+        break;
+    }
+    return asked.exit_code;
 }

@@ -4,6 +4,8 @@
 //   cross references .......... checked after the walk, when every target is known
 #include "target_inspector.h"
 
+#include "record_path.h"
+
 #include <cstring>
 #include <map>
 #include <optional>
@@ -97,7 +99,7 @@ std::string flag_names(uint32_t flags, const flag_name (&table)[N])
             out += f.name;
         }
     }
-    return out.empty() ? "0" : out;
+    return out;
 }
 
 template <size_t N>
@@ -444,7 +446,7 @@ void walker::component(tree_node& node, uint64_t c, uint32_t position, uint32_t 
     check(u32(c + 52) == slot_position, c + 52, "owner_slot of a component is not the slot that holds it");
     const uint32_t flags = u8(c + 56);
     check((flags & ~known_bits(COMPONENT_FLAGS)) == 0, c + 56, "component flags hold unknown bits");
-    node.name("flags", flag_names(flags, COMPONENT_FLAGS));
+    node.flags("flags", flag_names(flags, COMPONENT_FLAGS));
     zeros(c, 57, 60, "a component");
     components_[position] = {kind, kind == KIND_COLOR ? u8(c + 16) : 0u, {}};
     node.text("display_name", text_or_null(string(u32(c + 4), c + 4, "component display name")));
@@ -563,7 +565,7 @@ void walker::color_entries(tree_node& node, uint64_t c, uint32_t component_posit
         entry.hex("name_crc", u32(e + 4));
         const uint32_t flags = u8(e + 39);
         check((flags & ~known_bits(COLOR_FLAGS)) == 0, e + 39, "color entry flags hold unknown bits");
-        entry.name("flags", flag_names(flags, COLOR_FLAGS));
+        entry.flags("flags", flag_names(flags, COLOR_FLAGS));
         entry.text("display_name", text_or_null(string(u32(e), e, "color display name")));
         values(entry, "materials", u8(e + 36), u32(e + 8), false, e + 8, true);
 
@@ -624,7 +626,7 @@ void walker::variants(tree_node& root, uint32_t count, uint32_t ref)
         node.number("file_id", u16(v + 40));
         const uint32_t flags = u8(v + 45);
         check((flags & ~known_bits(VARIANT_FLAGS)) == 0, v + 45, "variant flags hold unknown bits");
-        node.name("flags", flag_names(flags, VARIANT_FLAGS));
+        node.flags("flags", flag_names(flags, VARIANT_FLAGS));
         zeros(v, 46, 48, "a variant");
         node.text("name", text_or_null(string(u32(v), v, "variant name")));
         node.text("bitmap", text_or_null(string(u32(v + 16), v + 16, "variant bitmap")));
@@ -766,6 +768,10 @@ inspection inspect_target(const uint8_t* data, size_t size)
 {
     inspection out;
     walker(data, size).run(out);
+    if (out.ok)
+    {
+        assign_record_paths(out.tree);
+    }
     return out;
 }
 

@@ -55,6 +55,49 @@ std::string json_escape(const std::string& text)
     return out;
 }
 
+std::string text_value(const tree_field& field)
+{
+    switch (field.style)
+    {
+    case field_style::text:
+        return "\"" + field.value + "\"";
+    case field_style::names:
+        return field.value.empty() ? "0" : field.value;
+    default:
+        return field.value;
+    }
+}
+
+// ["A", "B"] from "A|B"; [] from "".
+std::string json_names(const std::string& names)
+{
+    std::string out = "[";
+    size_t start = 0;
+    while (start < names.size())
+    {
+        size_t end = names.find('|', start);
+        end = end == std::string::npos ? names.size() : end;
+        out += (start == 0 ? "\"" : ", \"") + json_escape(names.substr(start, end - start)) + "\"";
+        start = end + 1;
+    }
+    return out + "]";
+}
+
+void collect_paths(const tree_node& node, path_index& paths)
+{
+    if (!node.path.empty())
+    {
+        paths.emplace(node.position, node.path);
+    }
+    for (const auto& [key, children] : node.lists)
+    {
+        for (const tree_node& child : children)
+        {
+            collect_paths(child, paths);
+        }
+    }
+}
+
 void text_node(const tree_node& node, int depth, std::string& out)
 {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
@@ -63,8 +106,7 @@ void text_node(const tree_node& node, int depth, std::string& out)
     for (const tree_field& field : node.fields)
     {
         out += indent + "  " + field.key + ": ";
-        out += field.style == field_style::text ? "\"" + field.value + "\"" : field.value;
-        out += "\n";
+        out += text_value(field) + "\n";
     }
     for (const auto& [key, children] : node.lists)
     {
@@ -76,17 +118,41 @@ void text_node(const tree_node& node, int depth, std::string& out)
     }
 }
 
-void json_node(const tree_node& node, int depth, std::string& out)
+std::string json_value(const tree_field& field)
+{
+    switch (field.style)
+    {
+    case field_style::number:
+    case field_style::reference:
+        return field.value;
+    case field_style::names:
+        return json_names(field.value);
+    default:
+        return "\"" + json_escape(field.value) + "\"";
+    }
+}
+
+void json_node(const tree_node& node, int depth, const path_index& paths, std::string& out)
 {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     out += "{\n";
     out += indent + "  \"type\": \"" + node.type + "\",\n";
     out += indent + format("  \"file_offset\": %llu,\n", static_cast<unsigned long long>(node.file_offset));
     out += indent + format("  \"position\": %u", node.position);
+    if (!node.path.empty())
+    {
+        out += ",\n" + indent + "  \"path\": \"" + json_escape(node.path) + "\"";
+    }
     for (const tree_field& field : node.fields)
     {
         out += ",\n" + indent + "  \"" + field.key + "\": ";
-        out += field.style == field_style::number ? field.value : "\"" + json_escape(field.value) + "\"";
+        out += json_value(field);
+        if (field.style == field_style::reference)
+        {
+            std::string designated = reference_text(paths, field);
+            out += ",\n" + indent + "  \"" + field.key + "_path\": ";
+            out += field.value == "null" ? designated : "\"" + json_escape(designated) + "\"";
+        }
     }
     for (const auto& [key, children] : node.lists)
     {
@@ -94,7 +160,7 @@ void json_node(const tree_node& node, int depth, std::string& out)
         for (size_t i = 0; i < children.size(); ++i)
         {
             out += i == 0 ? "\n" + indent + "    " : ",\n" + indent + "    ";
-            json_node(children[i], depth + 2, out);
+            json_node(children[i], depth + 2, paths, out);
         }
         out += children.empty() ? "]" : "\n" + indent + "  ]";
     }
@@ -129,6 +195,11 @@ void tree_node::name(const std::string& key, const std::string& value)
     fields.push_back({key, value, field_style::symbol});
 }
 
+void tree_node::flags(const std::string& key, const std::string& names)
+{
+    fields.push_back({key, names, field_style::names});
+}
+
 void tree_node::text(const std::string& key, const std::string* value)
 {
     if (value == nullptr)
@@ -143,7 +214,8 @@ void tree_node::text(const std::string& key, const std::string* value)
 
 void tree_node::reference(const std::string& key, uint32_t target)
 {
-    fields.push_back({key, target == NULL_POSITION ? "null" : std::to_string(target), field_style::number});
+    fields.push_back(
+        {key, target == NULL_POSITION ? "null" : std::to_string(target), field_style::reference, target});
 }
 
 std::vector<tree_node>& tree_node::list(const std::string& key)
@@ -162,9 +234,33 @@ std::string print_text(const tree_node& root)
 std::string print_json(const tree_node& root)
 {
     std::string out;
-    json_node(root, 0, out);
+    json_node(root, 0, index_paths(root), out);
     out += "\n";
     return out;
+}
+
+path_index index_paths(const tree_node& root)
+{
+    // The file node shares position 0 with the root record; only records below it are named.
+    path_index paths;
+    for (const auto& [key, children] : root.lists)
+    {
+        for (const tree_node& child : children)
+        {
+            collect_paths(child, paths);
+        }
+    }
+    return paths;
+}
+
+std::string reference_text(const path_index& paths, const tree_field& reference)
+{
+    if (reference.value == "null")
+    {
+        return reference.value;
+    }
+    auto it = paths.find(reference.target);
+    return it == paths.end() ? "position " + reference.value : it->second;
 }
 
 } // namespace inspect

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +14,11 @@ namespace inspect
 
 enum class field_style
 {
-    number, // printed as it stands in both forms
-    text,   // a text of the file: quoted in both forms, escaped in JSON
-    symbol, // a name or a checksum: bare in the text form, a JSON string
+    number,    // printed as it stands in both forms
+    text,      // a text of the file: quoted in both forms, escaped in JSON
+    symbol,    // a name or a checksum: bare in the text form, a JSON string
+    reference, // an image position or null; JSON adds the path of the record it designates
+    names,     // flag names joined by "|" ("" for none): "0" in the text form, a JSON array
 };
 
 struct tree_field
@@ -23,6 +26,7 @@ struct tree_field
     std::string key;
     std::string value;
     field_style style;
+    uint32_t target = 0; // a reference's image position (the value is "null" for a null one)
 };
 
 struct tree_node
@@ -30,14 +34,17 @@ struct tree_node
     std::string type;
     uint64_t file_offset = 0;
     uint32_t position = 0; // image position the references use
+    std::string path;      // where the record sits in the tree, by name (record_path.h)
+    std::string label;     // its own part of the path ("component \"Chrome\"")
     std::vector<tree_field> fields;
     std::vector<std::pair<std::string, std::vector<tree_node>>> lists;
 
     void number(const std::string& key, int64_t value);
     void hex(const std::string& key, uint32_t value);
     void real(const std::string& key, float value);
-    void name(const std::string& key, const std::string& value); // an enumerator or flag names
-    void text(const std::string& key, const std::string* value); // null prints as null
+    void name(const std::string& key, const std::string& value);  // an enumerator
+    void flags(const std::string& key, const std::string& names); // "A|B", "" when none is set
+    void text(const std::string& key, const std::string* value);  // null prints as null
     void reference(const std::string& key, uint32_t position);
     std::vector<tree_node>& list(const std::string& key);
 };
@@ -45,7 +52,15 @@ struct tree_node
 // Indented "key: value" text, one field a line.
 std::string print_text(const tree_node& root);
 
-// One JSON object per node; fields in file order, lists as arrays.
+// One JSON object per node; fields in file order, lists as arrays, flags as arrays of names; a
+// reference is followed by "<key>_path", the path of the record it designates (null for null).
 std::string print_json(const tree_node& root);
+
+// The path of every record by its image position, for naming what a reference designates.
+using path_index = std::map<uint32_t, std::string>;
+path_index index_paths(const tree_node& root);
+
+// What a reference designates: the record's path, else "position N", or "null".
+std::string reference_text(const path_index& paths, const tree_field& reference);
 
 } // namespace inspect

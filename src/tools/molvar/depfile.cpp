@@ -1,6 +1,6 @@
 #include "depfile.h"
 
-#include "cfile/cfile.h"
+#include "platform/replacement_file.h"
 
 #include <filesystem>
 #include <string>
@@ -124,12 +124,7 @@ bool depfile_write(const char* path)
     {
         where = state().start_folder / where;
     }
-    cf_handle* file = cf_open(where.c_str(), "wb", 0, false, -1);
-    if (file == nullptr)
-    {
-        return false;
-    }
-    uint32_t size = static_cast<uint32_t>(rule.size());
-    bool written = cf_write(rule.data(), size, file) == size;
-    return cf_close(file) && written;
+    // Replaced whole, as the target is: a failed write leaves the previous depfile, never an
+    // empty or cut one.
+    return platform::replace_file(where.c_str(), rule.data(), rule.size(), nullptr);
 }

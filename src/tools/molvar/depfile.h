@@ -23,7 +23,7 @@ void depfile_add_input(const char* name);
 // Records the target file.
 void depfile_set_target(const char* name);
 
-// Writes the rule to the path (through the file layer). Paths are written with "/" separators;
-// blanks, '#' and '\' are escaped with a backslash and '$' doubled, as Make and Ninja read them.
-// False when no target was recorded or the file cannot be written.
+// Writes the rule to the path, replacing the file whole (platform/replacement_file.h). Paths are written with
+// "/" separators; blanks, '#' and '\' are escaped with a backslash and '$' doubled, as Make and Ninja read
+// them. False when no target was recorded or the file cannot be written.
 bool depfile_write(const char* path);

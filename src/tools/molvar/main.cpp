@@ -1,68 +1,30 @@
 // molvar: crunches one vehicle's customization and variant tables into its target file.
 //
 //     molvar [-working_dir <dir>] -vehicle <name> -cust_table <file> -variant_table <file>
-//            [-depfile <path>]
+//            [-depfile <path>] [-quiet]
+//     molvar -h | --help | --version
 //
 // -depfile writes a Make/Ninja depfile naming the target and every file the crunch read, when
-// the crunch succeeded (see depfile.h).
+// the crunch succeeded (see depfile.h). The options are in command_line.h.
 //
-// Exit 0 when the target was written, 1 otherwise (usage, start-up or crunch failure).
+// Exit 0 when the target was written (or the help or version printed), 1 otherwise (usage,
+// start-up or crunch failure).
+#include "command_line.h"
 #include "crunch.h"
 #include "depfile.h"
+#include "quiet_listener.h"
 
-#include "base/str.h"
 #include "cfile/cfile.h"
 #include "platform/file.h"
 #include "system/ylib_system.h"
 #include "util/log.h"
 #include "util/log_listeners.h"
 
-#include <cstdio>
-
 namespace
 {
 
-struct command_line
-{
-    const char* vehicle = nullptr;
-    const char* customization_table = nullptr;
-    const char* variant_table = nullptr;
-    const char* depfile = nullptr;
-};
-
-// Every option takes the next argument as its value, whatever it looks like; an argument that
-// is no option is skipped. "-working_dir" as the last argument has no value and changes nothing.
-command_line parse_command_line(int argc, char** argv)
-{
-    command_line line;
-    const char* const options[] = {"-working_dir", "-vehicle", "-cust_table", "-variant_table", "-depfile"};
-    const char** values[] = {&Output_folder, &line.vehicle, &line.customization_table, &line.variant_table,
-                             &line.depfile};
-    for (int i = 1; i < argc; ++i)
-    {
-        for (int k = 0; k < 5; ++k)
-        {
-            if (str_equal_nocase(argv[i], options[k]))
-            {
-                if (i + 1 < argc)
-                {
-                    *values[k] = argv[i + 1];
-                    ++i;
-                }
-                break;
-            }
-        }
-    }
-    return line;
-}
-
-void print_usage(const char* program)
-{
-    std::printf("Usage: %s [-working_dir <dir>] -vehicle <vehicle_name> -cust_table <customization table "
-                "filename> -variant_table <variant table filename>\n",
-                program);
-    std::fflush(stdout);
-}
+// Takes the place of the standard-output listener when "-quiet" is given.
+quiet_stdio_listener Quiet_stdio_listener;
 
 } // namespace
 
@@ -72,11 +34,30 @@ int main(int argc, char** argv)
     standard_output.set(&Ylog_stdio_listener);
     const char* program = argc > 0 ? argv[0] : "molvar";
     command_line line = parse_command_line(argc, argv);
-    if (argc < 2 || line.vehicle == nullptr || line.customization_table == nullptr ||
-        line.variant_table == nullptr)
+    // A mistyped option still lets the run go on, but no longer in silence.
+    warn_about_ignored_arguments(line);
+    if (line.request == command_request::HELP)
+    {
+        print_help(program);
+        return 0;
+    }
+    if (line.request == command_request::VERSION)
+    {
+        print_version();
+        return 0;
+    }
+    if (argc < 2 || !command_line_is_complete(line))
     {
         print_usage(program);
         return 1;
+    }
+    if (line.quiet)
+    {
+        standard_output.set(&Quiet_stdio_listener);
+    }
+    if (line.working_dir != nullptr)
+    {
+        Output_folder = line.working_dir;
     }
     create_directory(Output_folder); // one level; a failure shows when the target is written
     if (line.depfile != nullptr)

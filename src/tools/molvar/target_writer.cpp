@@ -11,7 +11,12 @@
 #include "base/y_error.h"
 #include "cfile/cfile.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
+#include "platform/system_error.h"
 #include "util/log.h"
+
+#include <string>
+#include <system_error>
 
 namespace
 {
@@ -449,6 +454,36 @@ void write_variants(item_stream& out, const vehicle_customization& root)
     }
 }
 
+// ---- the file
+// ----------------------------------------------------------------------------------------
+
+// Makes every missing level of the folder part of the path (up to its last separator).
+void make_target_folder(const char* path)
+{
+    const char* last = nullptr;
+    for (const char* c = path; *c != '\0'; ++c)
+    {
+        if (*c == '\\' || *c == '/')
+        {
+            last = c;
+        }
+    }
+    if (last != nullptr)
+    {
+        std::string folder(path, static_cast<size_t>(last - path) + 1);
+        platform::make_directory_levels(folder.c_str()); // a failure shows when the file is opened
+    }
+}
+
+// The system's reason as a line of its own under the tool's message.
+void report_reason(int error)
+{
+    if (error != 0)
+    {
+        ylog_error(false, ylog_default_channel(), "%s", platform::system_error_text(error));
+    }
+}
+
 } // namespace
 
 bool write_target_items(cf_handle* file, const vehicle_customization* root)
@@ -469,31 +504,30 @@ bool write_target_items(cf_handle* file, const vehicle_customization* root)
 
 bool write_target(const char* path, const vehicle_customization* root)
 {
-    cf_handle* file = cf_open(path, "wb", 0, false, -1);
-    if (file == nullptr)
+    // The folder may not exist where the target is written (the project folder of a fresh
+    // checkout); its missing levels are made relative to the current folder.
+    make_target_folder(path);
+    platform::replacement_file file;
+    if (!file.open(path))
     {
         ylog_error(false, ylog_default_channel(), "Error opening target file '%s'.", path);
+        report_reason(file.error());
         return false;
     }
-    // The items go to a memory file first and reach the disk in one write: the
-    // file layer hands every write of a disk file straight to the system, and a
-    // target has thousands of items.
+    // The items go to a memory file first and reach the disk in one write: a target has
+    // thousands of items.
     cf_handle* image = cf_open_memory(nullptr, 64 * 1024, "wb", cf_get_target_platform(), "target image");
-    bool written = image != nullptr && write_target_items(image, root);
-    if (written)
-    {
-        uint32_t size = cf_size(image);
-        written = cf_write(cf_memory_data(image), size, file) == size;
-    }
-    written = cf_error(file) == CF_ERROR_NONE && written;
+    bool imaged = image != nullptr && write_target_items(image, root);
+    // The new file takes the target's place only when every byte was written and it closed
+    // cleanly; otherwise the previous target stays as it was.
+    bool written = imaged && file.write(cf_memory_data(image), cf_size(image)) && file.commit();
     cf_close(image);
-    // Closing can be where a full disk shows; a failed close counts as a failed
-    // write.
-    written = cf_close(file) && written;
     if (!written)
     {
-        platform::file_delete(path);
+        file.abandon();
         ylog_error(false, ylog_default_channel(), "Error writing target file '%s'.", path);
+        // The image lives in memory: only memory can have run out there.
+        report_reason(imaged ? file.error() : static_cast<int>(std::errc::not_enough_memory));
         return false;
     }
     return true;

@@ -9,12 +9,17 @@ inline constexpr uint32_t TARGET_MAGIC = 0x63767466; // "ftvc" in a little-endia
 inline constexpr uint32_t TARGET_VERSION = 2;
 
 // write_target: the header and the whole tree, in the byte order of the file layer's target
-// platform, into the file at path (created or emptied).
-// | case                                  | answer | log error                             | file     |
-// |---------------------------------------|--------|---------------------------------------|----------|
-// | written                               | true   |                                       | complete |
-// | cannot be opened                      | false  | "Error opening target file '%s'."     | none new |
-// | a write or the close fails (disk full)| false  | "Error writing target file '%s'."     | removed  |
+// platform, into the file at path. The missing levels of the path's folder are made first. The
+// bytes go to a new file beside the target, which replaces the target whole only once every
+// byte was written and it closed cleanly (platform/replacement_file.h): a reader never sees a
+// partial target, and two runs of one vehicle at once both succeed.
+// | case                                  | answer | log errors                            | target    |
+// |---------------------------------------|--------|---------------------------------------|-----------|
+// | written                               | true   |                                       | the new   |
+// | cannot be opened (no write bits: not  | false  | "Error opening target file '%s'.",    | unchanged |
+// | checked out; no folder)               |        | then the system's reason              |           |
+// | a write or the close fails (disk full)| false  | "Error writing target file '%s'.",    | unchanged |
+// |                                       |        | then the system's reason              |           |
 // A component of an unknown kind is reported through y_error_report ("Unknown VCCT type") and
 // written without kind-specific fields or items.
 bool write_target(const char* path, const vehicle_customization* root);

@@ -10,15 +10,17 @@
 // Console text goes to the controlling terminal (stderr without one, or with
 // YLIB_CONSOLE_OUTPUT=stderr). The program ends through the library's exit, so its exit handlers
 // run: after "log_asserts" the assert log is closed, or the success marker written.
-// Exit code 0; 1 when the script cannot be found; 2 for a usage error.
+// Exit code 0; 1 when the script cannot be found or one of its lines failed; 2 for a usage error.
 #include "base/str.h"
 #include "base/ylib_exit.h"
+#include "cfile/cfile.h"
 #include "console/console_execute.h"
 #include "console/console_output.h"
 #include "console/console_script.h"
 #include "console/console_window.h"
 #include "platform/terminal.h"
 #include "system/ylib_system.h"
+#include "ylib_version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,104 @@ namespace
 {
 
 constexpr size_t INPUT_LINE_SIZE = 1024;
+constexpr size_t SCRIPT_NAME_SIZE = 260;
+
+const char Help[] =
+    "usage: ylib-console [options] [script]\n"
+    "Runs a console script, or the console lines of standard input, through the library's console.\n"
+    "\n"
+    "  script          run script.txt (script.script when there is no .txt) and end\n"
+    "  -h, --help      show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "  --              end of options: a script name that begins with '-' follows\n"
+    "\n"
+    "Without a script, every line of standard input is run (with a \"> \" prompt on a terminal)\n"
+    "until the input ends or \"console_close\". Console text goes to the terminal;\n"
+    "YLIB_CONSOLE_OUTPUT=stderr sends it to standard error.\n"
+    "Exit status: 0 done, 1 the script is missing or one of its lines failed, 2 usage error.\n"
+    "\n"
+    "example:\n"
+    "  ylib-console setup                        # runs setup.txt\n"
+    "  echo 'log_asserts asserts.log' | ylib-console\n";
+
+const char Usage[] = "usage: ylib-console [options] [script] (ylib-console --help for more)\n";
+
+// What the command line asks for.
+struct request
+{
+    const char* script = nullptr;
+    int exit_code = -1; // set when the command line itself ends the run (help, version, errors)
+};
+
+request parse_arguments(int argc, char** argv)
+{
+    request asked;
+    bool options = true;
+    int operands = 0;
+    for (int i = 1; i < argc && asked.exit_code < 0; ++i)
+    {
+        const char* argument = argv[i];
+        if (options && std::strcmp(argument, "--") == 0)
+        {
+            options = false;
+        }
+        else if (options && (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0))
+        {
+            std::fputs(Help, stdout);
+            asked.exit_code = 0;
+        }
+        else if (options && std::strcmp(argument, "--version") == 0)
+        {
+            std::printf("ylib-console %s\n", YLIB_VERSION);
+            asked.exit_code = 0;
+        }
+        else if (options && argument[0] == '-' && argument[1] != '\0')
+        {
+            std::fprintf(stderr, "ylib-console: unknown option '%s'\n%s", argument, Usage);
+            asked.exit_code = 2;
+        }
+        else if (++operands == 1)
+        {
+            asked.script = argument;
+        }
+        else
+        {
+            std::fprintf(stderr, "ylib-console: one script at a time ('%s' is a second one)\n%s", argument,
+                         Usage);
+            asked.exit_code = 2;
+        }
+    }
+    return asked;
+}
+
+// The library's console says which name it tried last; the caller learns both here.
+void report_missing_script(const char* script)
+{
+    char text[SCRIPT_NAME_SIZE];
+    char other[SCRIPT_NAME_SIZE];
+    path_set_extension(text, sizeof(text), script, ".txt");
+    path_set_extension(other, sizeof(other), script, ".script");
+    std::fprintf(stderr, "ylib-console: no script '%s' or '%s'\n", text, other);
+}
+
+// 0 when the script was found and every line of it (and of the scripts it ran) went through.
+int run_script(const char* script)
+{
+    unsigned errors_before = console_script_error_count();
+    if (!console_run_script(script))
+    {
+        report_missing_script(script);
+        return 1;
+    }
+    unsigned errors = console_script_error_count() - errors_before;
+    if (errors != 0)
+    {
+        std::fprintf(stderr, "ylib-console: script '%s' had %u error%s\n", script, errors,
+                     errors == 1 ? "" : "s");
+        return 1;
+    }
+    return 0;
+}
 
 // Reads one line without its line end; a longer line is cut (the dispatcher takes 259
 // characters anyway) and its rest skipped. False at the end of the input.
@@ -85,17 +185,17 @@ void run_input()
 
 int main(int argc, char** argv)
 {
-    if (argc > 2)
+    request asked = parse_arguments(argc, argv);
+    if (asked.exit_code >= 0)
     {
-        std::fprintf(stderr, "Usage: %s [script]\n", argv[0]);
-        return 2;
+        return asked.exit_code;
     }
     ylib_system_init("ylib-console", 0, true, nullptr);
     Console_window_open = true;
     int code = 0;
-    if (argc == 2)
+    if (asked.script != nullptr)
     {
-        code = console_run_script(argv[1]) ? 0 : 1;
+        code = run_script(asked.script);
     }
     else
     {

@@ -20,6 +20,7 @@ constexpr size_t SCRIPT_LINE_SIZE = 256;
 constexpr size_t SCRIPT_NAME_SIZE = 260;
 
 int Script_depth = 0;
+unsigned Script_errors = 0;
 
 // The scripts are read synchronously whatever the file layer's streaming lock says.
 int open_unlocked(text_parser& parser, const char* name)
@@ -129,6 +130,7 @@ void run_lines(text_parser& parser)
             ++lines_run;
             if (console_execute(line) != 0)
             {
+                ++Script_errors;
                 console_printf("Error processing script line %d (%d): '%s'\n", lines_run, physical_line,
                                line);
             }
@@ -149,11 +151,13 @@ bool console_run_script(const char* file_name)
     if (Script_depth >= CONSOLE_SCRIPT_MAX_DEPTH)
     {
         console_printf("Scripts nested too deep, not running '%s'\n", file_name);
+        ++Script_errors;
         return false;
     }
     text_parser parser;
     if (!open_script(parser, file_name))
     {
+        ++Script_errors;
         return false;
     }
     ++Script_depth;
@@ -180,6 +184,11 @@ void script_name_from_argument(char* name, size_t size)
 }
 
 } // namespace
+
+unsigned console_script_error_count()
+{
+    return Script_errors;
+}
 
 CONSOLE_ENTRY(script, "script", "Runs a console script file (.txt)", CONSOLE_KIND_COMMAND)
 {

@@ -18,3 +18,8 @@ constexpr int CONSOLE_SCRIPT_MAX_DEPTH = 16;
 
 // False when no file opens (after the not-found message) or the nesting is too deep.
 bool console_run_script(const char* file_name);
+
+// Script errors since the process started: lines that failed, scripts (also nested ones) that
+// were not found or nested too deep. A host that runs a script tells its caller from this
+// whether the script went through cleanly, which the runner's answer alone does not say.
+unsigned console_script_error_count();

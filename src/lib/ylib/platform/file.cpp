@@ -1,11 +1,14 @@
 #include "platform/file.h"
 
+#include "platform/system_path.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,33 +21,6 @@ namespace
 
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr uint64_t FILE_TIME_EPOCH_SECONDS = 11644473600ull;
-
-// The system's spelling of a data path: backslashes become slashes. Answers false when the
-// name does not fit, so a cut name can never open a different file.
-class system_path
-{
-public:
-    explicit system_path(const char* path)
-    {
-        size_t length = path != nullptr ? std::strlen(path) : 0;
-        valid = path != nullptr && length < sizeof(text);
-        if (!valid)
-        {
-            text[0] = '\0';
-            return;
-        }
-        for (size_t i = 0; i <= length; ++i)
-        {
-            text[i] = path[i] == '\\' ? '/' : path[i];
-        }
-    }
-    bool ok() const { return valid; }
-    const char* c_str() const { return text; }
-
-private:
-    char text[PATH_MAX];
-    bool valid;
-};
 
 int open_flags(file_access access, file_creation creation)
 {
@@ -210,6 +186,31 @@ bool make_directory(const char* path)
     }
     struct stat status;
     return errno == EEXIST && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool make_directory_levels(const char* path)
+{
+    system_path name(path);
+    if (!name.ok())
+    {
+        return false;
+    }
+    std::string levels = name.c_str();
+    // Each prefix that ends before a separator is one level; the root needs no making.
+    for (size_t end = levels.find('/', 1); end != std::string::npos; end = levels.find('/', end + 1))
+    {
+        if (levels[end - 1] != '/')
+        {
+            make_directory(levels.substr(0, end).c_str());
+        }
+    }
+    if (levels.empty())
+    {
+        return true;
+    }
+    make_directory(levels.c_str());
+    struct stat status;
+    return ::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool change_directory(const char* path)

@@ -69,6 +69,11 @@ bool file_close(int fd);
 // Creates one folder level; true when it was created or a folder of that name is already there.
 bool make_directory(const char* path);
 
+// Creates every missing level of a folder path, from the first that is missing down to the last
+// (slashes, backslashes and repeated separators all separate levels); true when the whole path
+// is a folder afterwards. An empty path is the current folder: true.
+bool make_directory_levels(const char* path);
+
 // Changes the current directory of the process.
 bool change_directory(const char* path);
 

@@ -1,0 +1,42 @@
+# Install rules and the two package descriptions of ylib: a CMake package (ylibConfig.cmake,
+# giving ylib::ylib) and ylib.pc for pkg-config. Included once, from the top CMakeLists.txt.
+include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/ylib_link_dependencies.cmake)
+
+set(YLIB_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ylib)
+set(YLIB_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(TARGETS ${YLIB_TOOL_TARGETS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The viewers are found on PATH under the names the tools look for; the launchers find
+# log_viewer.py beside themselves.
+file(GLOB ylib_viewer_programs ${PROJECT_SOURCE_DIR}/tools/viewers/*)
+install(PROGRAMS ${ylib_viewer_programs} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The page carries the project version, so it is generated like ylib_version.h.
+configure_file(${PROJECT_SOURCE_DIR}/man/molvar.1.in ${PROJECT_BINARY_DIR}/man/molvar.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/man/molvar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(TARGETS ylib EXPORT ylib_targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/lib/ylib/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ylib
+    FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_BINARY_DIR}/generated/ylib_version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ylib)
+install(EXPORT ylib_targets NAMESPACE ylib:: FILE ylibTargets.cmake DESTINATION ${YLIB_CMAKE_PACKAGE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ylibConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/ylibConfig.cmake
+    ${PROJECT_BINARY_DIR}/package/ylibConfigVersion.cmake DESTINATION ${YLIB_CMAKE_PACKAGE_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/package/ylib.pc DESTINATION ${YLIB_PKGCONFIG_DIR})
+
+# ylib.pc names its prefix relative to its own folder, so an install with --prefix elsewhere
+# than the configured one still points at the right place.
+file(RELATIVE_PATH YLIB_PC_PREFIX_FROM_PCFILEDIR /root/${YLIB_PKGCONFIG_DIR} /root)
+string(REGEX REPLACE "/$" "" YLIB_PC_PREFIX_FROM_PCFILEDIR "${YLIB_PC_PREFIX_FROM_PCFILEDIR}")
+
+# Written once the whole project is read: only then is ylib's link line complete.
+function(ylib_write_package_files)
+    ylib_link_dependencies(ylib YLIB_FIND_DEPENDENCIES YLIB_PC_REQUIRES YLIB_PC_LIBS)
+    ylib_public_compile_flags(ylib YLIB_PC_CFLAGS)
+    configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ylibConfig.cmake.in
+        ${PROJECT_BINARY_DIR}/package/ylibConfig.cmake INSTALL_DESTINATION ${YLIB_CMAKE_PACKAGE_DIR})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/ylib.pc.in ${PROJECT_BINARY_DIR}/package/ylib.pc @ONLY)
+endfunction()
+cmake_language(DEFER CALL ylib_write_package_files)

@@ -1,0 +1,99 @@
+#include "platform/input_file.h"
+
+#include "platform/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+input_problem open_problem(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? input_problem::missing : input_problem::unreadable;
+}
+
+input_problem kind_problem(const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode))
+    {
+        return input_problem::folder;
+    }
+    return S_ISREG(status.st_mode) ? input_problem::none : input_problem::not_regular;
+}
+
+} // namespace
+
+const char* input_problem_text(input_problem problem)
+{
+    switch (problem)
+    {
+    case input_problem::none:
+        return "can be read";
+    case input_problem::missing:
+        return "does not exist";
+    case input_problem::folder:
+        return "is a folder, not a file";
+    case input_problem::not_regular:
+        return "is not a regular file (a device, pipe or socket)";
+    case input_problem::too_large:
+        return "is too large";
+    case input_problem::unreadable:
+        break;
+    }
+    return "cannot be opened for reading";
+}
+
+int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_problem* problem)
+{
+    // O_NONBLOCK: opening a pipe without a writer would otherwise wait for one.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+    {
+        *problem = open_problem(errno);
+        return -1;
+    }
+    struct stat status;
+    *problem = ::fstat(fd, &status) != 0 ? input_problem::unreadable : kind_problem(status);
+    if (*problem == input_problem::none && static_cast<uint64_t>(status.st_size) > max_size)
+    {
+        *problem = input_problem::too_large;
+    }
+    // A regular file reads the same with or without the flag; it is cleared for plain reads.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (*problem == input_problem::none && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+    {
+        *problem = input_problem::unreadable;
+    }
+    if (*problem != input_problem::none)
+    {
+        ::close(fd);
+        return -1;
+    }
+    *size = static_cast<uint64_t>(status.st_size);
+    return fd;
+}
+
+bool input_file_load(const char* path, uint64_t max_size, std::vector<uint8_t>* bytes, input_problem* problem)
+{
+    uint64_t size = 0;
+    int fd = input_file_open(path, max_size, &size, problem);
+    if (fd < 0)
+    {
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(size));
+    bool whole = file_read(fd, bytes->data(), bytes->size()) == static_cast<int64_t>(size);
+    file_close(fd);
+    if (!whole)
+    {
+        *problem = input_problem::unreadable;
+    }
+    return whole;
+}
+
+} // namespace platform

@@ -1,0 +1,276 @@
+#include "platform/replacement_file.h"
+
+#include "platform/system_path.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+constexpr int HIDDEN_NAME_ATTEMPTS = 100;
+// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
+// that the whole stays within a file name's limit.
+constexpr size_t HIDDEN_BASE_LENGTH = 120;
+
+std::atomic<bool> Force_hidden_names{false};
+
+// Every hidden name this process makes is distinct; the process id and the clock keep names of
+// other processes apart.
+std::atomic<unsigned> Hidden_name_counter{0};
+
+// The target with a symbolic link followed, so the file it names is replaced and the link stays.
+// A dangling link is replaced itself.
+std::string resolved_target(const char* name)
+{
+    struct stat status;
+    if (::lstat(name, &status) == 0 && S_ISLNK(status.st_mode))
+    {
+        char resolved[PATH_MAX];
+        if (::realpath(name, resolved) != nullptr)
+        {
+            return resolved;
+        }
+    }
+    return name;
+}
+
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+    {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool has_write_bit(mode_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace
+
+replacement_file::~replacement_file()
+{
+    abandon();
+}
+
+bool replacement_file::fail(int error)
+{
+    if (error_ == 0)
+    {
+        error_ = error != 0 ? error : EIO;
+    }
+    return false;
+}
+
+bool replacement_file::open(const char* path)
+{
+    abandon();
+    error_ = 0;
+    system_path name(path);
+    if (!name.ok() || name.empty())
+    {
+        return fail(name.ok() ? ENOENT : ENAMETOOLONG);
+    }
+    target_ = resolved_target(name.c_str());
+    folder_ = folder_of(target_);
+    struct stat old;
+    bool replaces = ::stat(target_.c_str(), &old) == 0;
+    if (replaces && S_ISDIR(old.st_mode))
+    {
+        return fail(EISDIR);
+    }
+    // Checked on the bits rather than left to the system, which lets a privileged user write
+    // anywhere.
+    if (replaces && S_ISREG(old.st_mode) && !has_write_bit(old.st_mode))
+    {
+        return fail(EACCES);
+    }
+    if (!open_unnamed() && !open_hidden())
+    {
+        return false;
+    }
+    if (replaces && S_ISREG(old.st_mode) && ::fchmod(fd_, old.st_mode & 07777) != 0)
+    {
+        int error = errno;
+        abandon();
+        return fail(error);
+    }
+    return true;
+}
+
+bool replacement_file::open_unnamed()
+{
+    // Not every file system has unnamed files, and linking one later needs /proc (or a
+    // privilege); without either the hidden name is used from the start.
+    if (Force_hidden_names.load() || ::access("/proc/self/fd", X_OK) != 0)
+    {
+        return false;
+    }
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    return unnamed_;
+}
+
+std::string replacement_file::fresh_hidden_name() const
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char unique[64];
+    std::snprintf(unique, sizeof unique, ".%ld.%u.%lx.tmp", static_cast<long>(::getpid()),
+                  Hidden_name_counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec));
+    std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
+    return prefix + "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + unique;
+}
+
+bool replacement_file::open_hidden()
+{
+    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
+    {
+        std::string name = fresh_hidden_name();
+        fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+        {
+            hidden_ = name;
+            return true;
+        }
+        if (errno != EEXIST)
+        {
+            return fail(errno);
+        }
+    }
+    return fail(EEXIST);
+}
+
+bool replacement_file::write(const void* bytes, size_t count)
+{
+    if (fd_ < 0 || error_ != 0)
+    {
+        return fail(EBADF);
+    }
+    const char* in = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < count)
+    {
+        ssize_t n = ::write(fd_, in + done, count - done);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n < 0)
+        {
+            return fail(errno);
+        }
+        if (n == 0)
+        {
+            return fail(ENOSPC);
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool replacement_file::link_unnamed()
+{
+    char proc_name[64];
+    std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
+    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
+    {
+        std::string name = fresh_hidden_name();
+        if (::linkat(AT_FDCWD, proc_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        {
+            hidden_ = name;
+            return true;
+        }
+        if (errno != EEXIST)
+        {
+            return fail(errno);
+        }
+    }
+    return fail(EEXIST);
+}
+
+bool replacement_file::commit()
+{
+    if (fd_ < 0 || error_ != 0)
+    {
+        fail(EBADF);
+        abandon();
+        return false;
+    }
+    if (unnamed_ && !link_unnamed())
+    {
+        abandon();
+        return false;
+    }
+    // The close is where some file systems report a failed write; only a clean close lets the
+    // file take the target's place.
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+    {
+        fail(errno);
+        abandon();
+        return false;
+    }
+    if (::rename(hidden_.c_str(), target_.c_str()) != 0)
+    {
+        fail(errno);
+        abandon();
+        return false;
+    }
+    hidden_.clear();
+    unnamed_ = false;
+    return true;
+}
+
+void replacement_file::abandon()
+{
+    if (fd_ >= 0)
+    {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!hidden_.empty())
+    {
+        ::unlink(hidden_.c_str());
+        hidden_.clear();
+    }
+    unnamed_ = false;
+}
+
+void replacement_file_force_hidden_names(bool force)
+{
+    Force_hidden_names.store(force);
+}
+
+bool replace_file(const char* path, const void* bytes, size_t count, int* error)
+{
+    replacement_file file;
+    bool done = file.open(path) && file.write(bytes, count) && file.commit();
+    if (!done && error != nullptr)
+    {
+        *error = file.error();
+    }
+    return done;
+}
+
+} // namespace platform

@@ -1,0 +1,95 @@
+// Files that are replaced whole or not at all.
+//
+// A file a tool produces (a target, a depfile, a pack) is written into a new file in the same
+// folder and put in place of the old one only after every byte was written and the new file
+// was closed without error. So:
+// - a reader never sees an empty or half-written file: it opens either the old file or the new;
+// - a run that fails or is killed while writing leaves the old file byte for byte;
+// - two runs producing one file at once both succeed: each writes its own new file, and the
+//   last one put in place wins (the file is always one run's whole output).
+//
+// The new file is an unnamed file of the folder (O_TMPFILE) where the file system allows it,
+// linked under a unique hidden name (".<name>.<unique>.tmp") just before the rename, so even a
+// killed run leaves nothing behind. Elsewhere it has that hidden name from the start, and a
+// failed or abandoned file is removed.
+//
+// | rule                                   | because                                          |
+// |----------------------------------------|--------------------------------------------------|
+// | an existing target without any write   | that is a file source control left read-only     |
+// | bit is refused at open (EACCES), also  | (not checked out); a privileged build must not   |
+// | for a privileged user                  | slip past it                                     |
+// | the replacement keeps the old file's   | an executable or group-writable file stays so    |
+// | mode; a new file gets 0666 less umask  |                                                  |
+// | a symbolic link is written through:    | as an in-place write did; the link stays a link  |
+// | the file it names is replaced          |                                                  |
+// | the data is not forced to the disk     | a crunch is rebuilt cheaply; a sync per file     |
+// | (no fsync)                             | would cost parallel builds more than it saves    |
+// Paths arrive in the data's Windows style; backslashes are folder separators here.
+//
+//     platform::replacement_file out;
+//     if (!out.open(path) || !out.write(bytes, size) || !out.commit())
+//         report(path, platform::system_error_text(out.error()));
+//
+// Not shared between threads; distinct objects are independent.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform
+{
+
+class replacement_file
+{
+public:
+    replacement_file() = default;
+    ~replacement_file(); // abandons a file that was not committed
+    replacement_file(const replacement_file&) = delete;
+    replacement_file& operator=(const replacement_file&) = delete;
+
+    // Starts the new file for the target path. False, with error() set, when the target is an
+    // existing file without write bits (EACCES) or a folder (EISDIR), when its folder is missing
+    // (ENOENT) or refuses a new file, or when the name is empty or too long.
+    bool open(const char* path);
+
+    // Appends bytes. False when the system refused any of them (ENOSPC, EFBIG, EIO); after the
+    // first failure every later call answers false and error() keeps the first reason.
+    bool write(const void* bytes, size_t count);
+
+    // Closes the new file and renames it over the target. False, with error() set and the
+    // target untouched, when a write failed before, the close failed or the rename did; the
+    // new file is removed then. Either way the object is closed afterwards.
+    bool commit();
+
+    // Drops the new file; the target stays as it was. Nothing happens when nothing is open.
+    void abandon();
+
+    bool is_open() const { return fd_ >= 0; }
+
+    // The system's error number of the first failure; 0 when there was none.
+    int error() const { return error_; }
+
+private:
+    bool fail(int error);
+    bool open_unnamed();
+    bool open_hidden();
+    bool link_unnamed();
+    std::string fresh_hidden_name() const;
+
+    int fd_ = -1;
+    int error_ = 0;
+    bool unnamed_ = false; // O_TMPFILE: no name until the commit links one
+    std::string target_;   // system form, links resolved
+    std::string folder_;   // the target's folder, "." for a bare name
+    std::string hidden_;   // the hidden name, once there is one
+};
+
+// The whole file in one call: open, write, commit. Answers false with *error set (when error
+// is not null) to the reason of the step that failed.
+bool replace_file(const char* path, const void* bytes, size_t count, int* error);
+
+// Tests only: true makes every later open use a hidden name from the start, as on a file system
+// without unnamed files.
+void replacement_file_force_hidden_names(bool force);
+
+} // namespace platform

@@ -1,0 +1,191 @@
+#include "target_diff.h"
+
+#include <map>
+
+namespace inspect
+{
+namespace
+{
+
+class differ
+{
+public:
+    differ(const tree_node& old_tree, const tree_node& new_tree)
+        : old_paths_(index_paths(old_tree)), new_paths_(index_paths(new_tree))
+    {
+    }
+
+    void nodes(const tree_node& a, const tree_node& b)
+    {
+        fields(a, b);
+        for (const auto& [key, old_children] : a.lists)
+        {
+            lists(old_children, list_of(b, key));
+        }
+        for (const auto& [key, new_children] : b.lists)
+        {
+            if (list_of(a, key).empty())
+            {
+                lists({}, new_children);
+            }
+        }
+    }
+
+    std::string out;
+
+private:
+    static const std::vector<tree_node>& list_of(const tree_node& node, const std::string& key)
+    {
+        static const std::vector<tree_node> none;
+        for (const auto& [list_key, children] : node.lists)
+        {
+            if (list_key == key)
+            {
+                return children;
+            }
+        }
+        return none;
+    }
+
+    static const tree_field* field_of(const tree_node& node, const std::string& key)
+    {
+        for (const tree_field& field : node.fields)
+        {
+            if (field.key == key)
+            {
+                return &field;
+            }
+        }
+        return nullptr;
+    }
+
+    std::string shown(const tree_field* field, const path_index& paths) const
+    {
+        if (field == nullptr)
+        {
+            return "(none)";
+        }
+        switch (field->style)
+        {
+        case field_style::reference:
+            return reference_text(paths, *field);
+        case field_style::text:
+            return "\"" + field->value + "\"";
+        case field_style::names:
+            return field->value.empty() ? "0" : field->value;
+        default:
+            return field->value;
+        }
+    }
+
+    void changed(const std::string& path, const std::string& key, const tree_field* a, const tree_field* b)
+    {
+        std::string before = shown(a, old_paths_), after = shown(b, new_paths_);
+        if (before != after)
+        {
+            out += path + ": " + key + ": " + before + " -> " + after + "\n";
+        }
+    }
+
+    // Fields of one record; those of another kind (a component whose kind changed) appear as
+    // "(none)" on the side that lacks them.
+    void fields(const tree_node& a, const tree_node& b)
+    {
+        for (const tree_field& field : a.fields)
+        {
+            changed(a.path, field.key, &field, field_of(b, field.key));
+        }
+        for (const tree_field& field : b.fields)
+        {
+            if (field_of(a, field.key) == nullptr)
+            {
+                changed(b.path, field.key, nullptr, &field);
+            }
+        }
+    }
+
+    // The checksum of a record's table name, which stays when only its display name changes.
+    static std::string identity(const tree_node& node)
+    {
+        const tree_field* crc = field_of(node, "name_crc");
+        return crc != nullptr ? crc->value : std::string();
+    }
+
+    // Pairs the elements of one list: by their own part of the path (the parents are paired
+    // already), then a record whose label changed (a renamed display name) by the checksum of
+    // its table name when exactly one record on each side has it.
+    void lists(const std::vector<tree_node>& a, const std::vector<tree_node>& b)
+    {
+        std::map<std::string, const tree_node*> by_label;
+        for (const tree_node& node : b)
+        {
+            by_label[node.label] = &node;
+        }
+        std::vector<const tree_node*> partner(a.size(), nullptr);
+        std::map<const tree_node*, bool> taken;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            auto it = by_label.find(a[i].label);
+            if (it != by_label.end())
+            {
+                partner[i] = it->second;
+                taken[it->second] = true;
+            }
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            for (const tree_node& node : b)
+            {
+                const std::string id = identity(a[i]);
+                if (partner[i] == nullptr && !taken[&node] && !id.empty() && identity(node) == id &&
+                    unique_in(a, id) && unique_in(b, id))
+                {
+                    partner[i] = &node;
+                    taken[&node] = true;
+                }
+            }
+        }
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            if (partner[i] == nullptr)
+            {
+                out += a[i].path + ": removed\n";
+            }
+            else
+            {
+                nodes(a[i], *partner[i]);
+            }
+        }
+        for (const tree_node& node : b)
+        {
+            if (!taken[&node])
+            {
+                out += node.path + ": added\n";
+            }
+        }
+    }
+
+    static bool unique_in(const std::vector<tree_node>& list, const std::string& id)
+    {
+        int count = 0;
+        for (const tree_node& node : list)
+        {
+            count += identity(node) == id ? 1 : 0;
+        }
+        return count == 1;
+    }
+
+    path_index old_paths_;
+    path_index new_paths_;
+};
+
+} // namespace
+
+std::string diff_trees(const tree_node& old_tree, const tree_node& new_tree)
+{
+    differ d(old_tree, new_tree);
+    d.nodes(old_tree, new_tree);
+    return d.out;
+}
+
+} // namespace inspect

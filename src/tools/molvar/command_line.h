@@ -1,0 +1,54 @@
+// molvar's command line: the crunch options of every run, and the requests for help and the
+// version.
+//
+// | argument (names ignore case)  | effect                                                    |
+// |-------------------------------|-----------------------------------------------------------|
+// | -working_dir, -vehicle,       | the next argument is the value, whatever it looks like;   |
+// | -cust_table, -variant_table,  | a repeated option keeps its last value; as the last       |
+// | -depfile                      | argument it has no value and changes nothing              |
+// | -quiet                        | no progress lines on standard output                      |
+// | -h, --help / --version        | print the help / the version instead of crunching         |
+// | anything else                 | skipped, and remembered for a warning                     |
+#pragma once
+
+#include <vector>
+
+enum class command_request
+{
+    CRUNCH,
+    HELP,
+    VERSION,
+};
+
+struct command_line
+{
+    const char* working_dir = nullptr; // null: the default output folder stays
+    const char* vehicle = nullptr;
+    const char* customization_table = nullptr;
+    const char* variant_table = nullptr;
+    const char* depfile = nullptr;
+    bool quiet = false;
+    command_request request = command_request::CRUNCH; // the first request given wins
+    std::vector<const char*> unknown_arguments;        // in the order given
+    std::vector<const char*> options_without_value;    // value options given as the last argument
+};
+
+// Reads argv[1] to argv[argc - 1]; the texts are referred to, not copied.
+command_line parse_command_line(int argc, char** argv);
+
+// True when the three required options all have a value.
+bool command_line_is_complete(const command_line& line);
+
+// "Usage: <program> [-working_dir <dir>] -vehicle ... [-depfile <path>] [-quiet]" and a line end,
+// on standard output.
+void print_usage(const char* program);
+
+// The usage line, then a line for every option, an example and the exit codes, on standard output.
+void print_help(const char* program);
+
+// "molvar <version>" on standard output.
+void print_version();
+
+// "molvar: warning: ignoring unknown argument '<arg>'" for each skipped argument, and a warning
+// for each value option that had no value, on standard error.
+void warn_about_ignored_arguments(const command_line& line);

@@ -1,0 +1,213 @@
+// Files replaced whole: the new bytes appear at once, or the old file stays byte for byte.
+#include "platform/replacement_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_all(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+mode_t mode_of(const fs::path& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Both ways a new file is made: unnamed until the commit, or hidden-named from the start.
+class replacement_file_test : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        platform::replacement_file_force_hidden_names(GetParam());
+        // Cases of one program may run in parallel processes: the process id keeps them apart.
+        static int made = 0;
+        folder_ = fs::temp_directory_path() /
+                  ("replacement_file_" + std::to_string(::getpid()) + "_" + std::to_string(++made));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        target_ = folder_ / "car.cvtf_pc";
+    }
+    void TearDown() override
+    {
+        platform::replacement_file_force_hidden_names(false);
+        fs::remove_all(folder_);
+    }
+
+    // Only the named files are left in the folder: no hidden file survives.
+    void expect_folder_holds(std::initializer_list<std::string> names)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_))
+        {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> wanted(names);
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(found, wanted);
+    }
+
+    fs::path folder_;
+    fs::path target_;
+};
+
+TEST_P(replacement_file_test, NewAndExistingTargetsGetTheWholeNewBytesAndKeepTheOldMode)
+{
+    // A new file, written in pieces.
+    platform::replacement_file out;
+    ASSERT_TRUE(out.open(target_.c_str())) << out.error();
+    EXPECT_TRUE(out.write("head-", 5));
+    EXPECT_TRUE(out.write("body", 4));
+    EXPECT_FALSE(fs::exists(target_)) << "nothing shows before the commit";
+    // An unnamed file has no name at all yet; a hidden one is the folder's only entry.
+    size_t entries =
+        static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    EXPECT_EQ(entries, GetParam() ? 1u : 0u);
+    ASSERT_TRUE(out.commit()) << out.error();
+    EXPECT_FALSE(out.is_open());
+    EXPECT_EQ(read_all(target_), "head-body");
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(target_), 0666 & ~mask);
+
+    // An existing file with an unusual mode: replaced, mode kept; a reader that held the old
+    // file open still reads the old bytes.
+    ::chmod(target_.c_str(), 0750);
+    std::ifstream reader(target_, std::ios::binary);
+    int error = -1;
+    ASSERT_TRUE(platform::replace_file(target_.c_str(), "second", 6, &error));
+    EXPECT_EQ(error, -1) << "a success leaves the error alone";
+    EXPECT_EQ(read_all(target_), "second");
+    EXPECT_EQ(mode_of(target_), 0750u);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()),
+              "head-body");
+
+    // An empty file is a file too.
+    ASSERT_TRUE(platform::replace_file(target_.c_str(), "", 0, nullptr));
+    EXPECT_EQ(read_all(target_), "");
+    expect_folder_holds({"car.cvtf_pc"});
+}
+
+TEST_P(replacement_file_test, DataStyleNamesAndLinksReachTheFileTheyName)
+{
+    fs::create_directories(folder_ / "sub");
+    std::string windows_style = (folder_ / "sub").string() + "\\car.cvtf_pc";
+    ASSERT_TRUE(platform::replace_file(windows_style.c_str(), "abc", 3, nullptr));
+    EXPECT_EQ(read_all(folder_ / "sub" / "car.cvtf_pc"), "abc");
+
+    // Through a link: the file it names gets the bytes, the link stays a link.
+    fs::create_symlink(folder_ / "sub" / "car.cvtf_pc", target_);
+    ASSERT_TRUE(platform::replace_file(target_.c_str(), "xyz", 3, nullptr));
+    EXPECT_TRUE(fs::is_symlink(target_));
+    EXPECT_EQ(read_all(folder_ / "sub" / "car.cvtf_pc"), "xyz");
+}
+
+TEST_P(replacement_file_test, RefusalsAtOpenNameTheReasonAndTouchNothing)
+{
+    write_all(target_, "checked in");
+    ::chmod(target_.c_str(), 0444);
+    fs::create_directories(folder_ / "folder.cvtf_pc");
+    struct case_t
+    {
+        fs::path path;
+        int error;
+    } const cases[] = {
+        {target_, EACCES},                                // not checked out: no write bit, even for root
+        {folder_ / "folder.cvtf_pc", EISDIR},             // a folder of that name
+        {folder_ / "missing" / "car.cvtf_pc", ENOENT},    // no such folder
+        {fs::path(""), ENOENT},                           // no name
+        {fs::path(std::string(5000, 'a')), ENAMETOOLONG}, // never cut into another name
+    };
+    for (const case_t& c : cases)
+    {
+        platform::replacement_file out;
+        EXPECT_FALSE(out.open(c.path.c_str())) << c.path;
+        EXPECT_EQ(out.error(), c.error) << c.path;
+        EXPECT_FALSE(out.is_open());
+        EXPECT_FALSE(out.write("x", 1)) << "a refused file takes no bytes";
+        EXPECT_FALSE(out.commit());
+        EXPECT_EQ(out.error(), c.error) << "the first reason is kept";
+    }
+    EXPECT_EQ(read_all(target_), "checked in");
+    EXPECT_EQ(mode_of(target_), 0444u);
+    expect_folder_holds({"car.cvtf_pc", "folder.cvtf_pc"});
+}
+
+TEST_P(replacement_file_test, AnAbandonedOrDestroyedFileLeavesTheOldOne)
+{
+    write_all(target_, "previous");
+    {
+        platform::replacement_file out;
+        ASSERT_TRUE(out.open(target_.c_str()));
+        ASSERT_TRUE(out.write("partial", 7));
+        out.abandon();
+        EXPECT_FALSE(out.commit());
+    }
+    {
+        platform::replacement_file out;
+        ASSERT_TRUE(out.open(target_.c_str()));
+        ASSERT_TRUE(out.write("partial", 7));
+    } // never committed
+    EXPECT_EQ(read_all(target_), "previous");
+    expect_folder_holds({"car.cvtf_pc"});
+}
+
+// The file size limit stands in for a full disk: the write that crosses it fails with the
+// system's reason (with SIGXFSZ ignored, as the tools run), and the commit then refuses.
+TEST_P(replacement_file_test, AFailedWriteNeverReachesTheTarget)
+{
+    write_all(target_, std::string(100, 'p'));
+    struct rlimit old_limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {4096, old_limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    platform::replacement_file out;
+    bool opened = out.open(target_.c_str());
+    bool wrote = opened && out.write(std::string(8192, 'n').data(), 8192);
+    bool wrote_after = out.write("more", 4);
+    int write_error = out.error();
+    bool committed = out.commit();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(wrote_after);
+    EXPECT_EQ(write_error, EFBIG);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(out.error(), EFBIG);
+    EXPECT_EQ(read_all(target_), std::string(100, 'p'));
+    expect_folder_holds({"car.cvtf_pc"});
+}
+
+INSTANTIATE_TEST_SUITE_P(ways, replacement_file_test, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& way)
+                         { return way.param ? "hidden_name" : "unnamed"; });
+
+} // namespace
