@@ -4,16 +4,16 @@
 // on its first touch, one trap a page. A caller that is about to fill a stretch of the pool (a
 // file load, the nodes of a parse) has that stretch mapped in one step instead.
 //
-// | call                           | effect                                                        |
-// |--------------------------------|---------------------------------------------------------------|
-// | pool_prefault_ahead(pool, n)   | the pages of the next n bytes from the pool's cursor that lie |
-// |                                | inside its block and past its high-water mark are made        |
-// |                                | present. Bytes below the high-water mark were handed out      |
-// |                                | before, so their pages are there already. Nothing for         |
-// |                                | allocators that are not linear pools, or where the system     |
-// |                                | cannot.                                                       |
+// | call                                   | effect                                                 |
+// |----------------------------------------|--------------------------------------------------------|
+// | pool_prefault_ahead(pool, n)           | prepares the next n bytes from the pool's cursor       |
+// | pool_prefault_range(pool, from, n)     | prepares [from, from + n)                              |
 //
-// It changes no byte and no figure of the pool: only what the first touches cost.
+// Only the part inside the pool's block and past its high-water mark is prepared: bytes below
+// that mark were handed out before, so their pages are there already. Nothing happens for
+// allocators that are not linear pools, or where the system cannot. Neither call changes a byte
+// or a figure of the pool: only what the first touches cost. Prepare only what will surely be
+// written: a page made present costs about what its first touch would have.
 #pragma once
 
 #include <cstddef>
@@ -21,3 +21,4 @@
 class y_allocator;
 
 void pool_prefault_ahead(y_allocator* pool, size_t bytes);
+void pool_prefault_range(y_allocator* pool, const void* from, size_t bytes);
