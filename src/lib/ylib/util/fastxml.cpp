@@ -48,6 +48,10 @@ struct open_level
 {
     xml_element* text_head;
     xml_element* text_tail;
+    // The element's last child so far: where the next child is linked, so appending never
+    // searches (the add-child cache would find the parent in its top entry, but only after a
+    // loop that the parser does not need).
+    xml_element* last_child;
     const char* name; // the element's name, at hand for the close tag
     size_t name_length;
 };
@@ -132,24 +136,20 @@ struct scan_state
     node_span nodes;
 };
 
-// A new node with the name and no text, appended to the parent when there is one; null with
-// the pool-exhaustion message otherwise.
-XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name, xml_element* parent)
+// A new node with the name and no text and nothing linked to it; null with the pool-exhaustion
+// message.
+XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name)
 {
     if (s.nodes.next == s.nodes.limit)
     {
         s.nodes = reserve.refill(s.nodes);
         if (s.nodes.next == nullptr)
         {
-            return xml_new_node(name, nullptr, parent, reserve.pool());
+            return xml_new_node(name, nullptr, nullptr, reserve.pool());
         }
     }
     xml_element* element = s.nodes.next++;
     *element = xml_element{name, nullptr, nullptr, nullptr};
-    if (parent != nullptr)
-    {
-        xml_append_child(parent, element);
-    }
     return element;
 }
 
@@ -180,7 +180,7 @@ XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned ch
     {
         return fail_step(p, "Text outside of a tag!");
     }
-    xml_element* piece = take_node(s, reserve, p, nullptr);
+    xml_element* piece = take_node(s, reserve, p);
     if (piece == nullptr)
     {
         Fail_at = p;
@@ -308,17 +308,25 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     {
         return fail_step(name, "Parse stack overflow in XML module!");
     }
-    xml_element* parent = s.depth > 0 ? Parse_stack[s.depth - 1] : nullptr;
-    xml_element* element = take_node(s, reserve, name, parent);
+    xml_element* element = take_node(s, reserve, name);
     if (element == nullptr)
     {
         Fail_at = name;
         return nullptr; // node creation has set the message
     }
+    if (s.depth > 0)
+    {
+        open_level& parent = Open_levels[s.depth - 1];
+        xml_element** link =
+            parent.last_child != nullptr ? &parent.last_child->next : &Parse_stack[s.depth - 1]->first_child;
+        *link = element;
+        parent.last_child = element;
+    }
     int level = s.depth++;
     Parse_stack[level] = element;
     Open_levels[level].text_head = nullptr;
     Open_levels[level].text_tail = nullptr;
+    Open_levels[level].last_child = nullptr;
 
     unsigned char ended_by = 0;
     char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
