@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -94,32 +96,47 @@ TEST_F(concurrent_runs, TwoHundredDistinctVehiclesAtOnceAllSucceed)
     }
 }
 
-TEST_F(concurrent_runs, TwoCrunchesOfOneVehicleNeverLeaveAMixedFile)
+// Runs of one vehicle at once each write their own new file; the last one put in place wins. A
+// reader beside them only ever sees a whole file: the previous one or a run's whole output.
+TEST_F(concurrent_runs, FiftyRunsOfOneVehicleAllSucceedAndReadersSeeOnlyWholeFiles)
 {
-    int refused = 0;
-    for (int round = 0; round < 25; ++round)
-    {
-        fs::remove(folder_ / "out/same.cvtf_pc");
-        started first = start_molvar(folder_, "same", "a");
-        started second = start_molvar(folder_, "same", "b");
-        int codes[2] = {wait_exit(first.pid), wait_exit(second.pid)};
-        for (int k = 0; k < 2; ++k)
+    const fs::path target = folder_ / "out/same.cvtf_pc";
+    const std::string previous = "the previous target";
+    write_all(target, previous);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::string torn_example;
+    std::thread reader(
+        [&]
         {
-            const fs::path& output = k == 0 ? first.output : second.output;
-            if (codes[k] != 0)
+            while (!done.load())
             {
-                // The one that lost the race is refused at the open, before it writes anything.
-                ++refused;
-                EXPECT_EQ(codes[k], 1);
-                EXPECT_NE(read_all(output).find("Error opening target file 'out/same.cvtf_pc'."),
-                          std::string::npos)
-                    << read_all(output);
+                std::string seen = read_all(target);
+                ++reads;
+                if (seen != previous && seen != expected_ && torn.fetch_add(1) == 0)
+                {
+                    torn_example = seen;
+                }
             }
-        }
-        EXPECT_TRUE(codes[0] == 0 || codes[1] == 0) << "round " << round << ": one of the two must succeed";
-        EXPECT_EQ(read_all(folder_ / "out/same.cvtf_pc"), expected_) << "round " << round;
+        });
+    std::vector<started> runs;
+    for (int i = 0; i < 50; ++i)
+    {
+        runs.push_back(start_molvar(folder_, "same", std::to_string(i)));
     }
-    std::printf("%d of 50 runs were refused because the other held the target\n", refused);
+    for (started& run : runs)
+    {
+        EXPECT_EQ(wait_exit(run.pid), 0) << read_all(run.output);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(torn.load(), 0) << "a reader saw " << torn_example.size() << " bytes";
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(read_all(target), expected_);
+    size_t entries =
+        static_cast<size_t>(std::distance(fs::directory_iterator(folder_ / "out"), fs::directory_iterator()));
+    EXPECT_EQ(entries, 2u) << "only the reference and the target: no new file is left behind";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 namespace
@@ -165,6 +166,68 @@ TEST_F(SourceControl, ClientProgramCanBeNamedAndMissingOneFailsQuietly)
     ::setenv("YLIB_P4", (std::string(YLIB_TEST_DIR) + "/p4").c_str(), 1);
     EXPECT_TRUE(p4_add("x.txt", 0, false));
     EXPECT_EQ(runs().size(), 1u);
+}
+
+// Each way a client run can break without answering: the step fails, says why when the client's
+// own answer does not, and nothing waits for ever.
+TEST_F(SourceControl, ABrokenRunIsNeverASuccessAndNeverWaitsForEver)
+{
+    write_state(R"({"files": {"//depot/a.txt": {"depot": true}}, "stdin": {"sync": true},
+                    "sleep": {"edit": 60}})");
+    // A client that reads its standard input finds none and goes on.
+    EXPECT_TRUE(p4_run("sync", "//depot/a.txt"));
+    EXPECT_STREQ(P4_failure_text, "");
+
+    ::setenv("YLIB_P4_TIMEOUT", "1", 1);
+    EXPECT_FALSE(p4_edit("//depot/a.txt", false, false));
+    ::unsetenv("YLIB_P4_TIMEOUT");
+    EXPECT_STREQ(P4_failure_text, "The Perforce command 'p4 edit //depot/a.txt' did not end within 1 seconds "
+                                  "(YLIB_P4_TIMEOUT) and was stopped.");
+    EXPECT_EQ(state().find("\"opened\": \"edit\""), std::string::npos) << "the edit never happened";
+
+    auto saved = std::signal(SIGCHLD, SIG_IGN);
+    bool opened = p4_run("opened", nullptr);
+    std::signal(SIGCHLD, saved);
+    EXPECT_FALSE(opened);
+    EXPECT_STREQ(P4_failure_text, "The exit status of the Perforce command 'p4 opened' could not be read.");
+
+    EXPECT_TRUE(p4_run("opened", nullptr));
+    EXPECT_STREQ(P4_failure_text, "") << "a run that ends forgets the last failure";
+    EXPECT_EQ(Process_pool.in_use(), 0);
+}
+
+TEST_F(SourceControl, TheBoundComesFromTheEnvironment)
+{
+    struct
+    {
+        const char* value;
+        double seconds;
+    } const cases[] = {
+        {nullptr, 300}, {"", 300},   {"12", 12},   {"0.5", 0.5},
+        {"0", 300},     {"-3", 300}, {"ten", 300}, {"5s", 300},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.value != nullptr)
+        {
+            ::setenv("YLIB_P4_TIMEOUT", c.value, 1);
+        }
+        EXPECT_EQ(p4_timeout_seconds(), c.seconds) << (c.value != nullptr ? c.value : "unset");
+        ::unsetenv("YLIB_P4_TIMEOUT");
+    }
+}
+
+TEST_F(SourceControl, RevertTakesBackAnAdd)
+{
+    P4_changelist = 12;
+    EXPECT_TRUE(p4_add(TARGET, 0, false));
+    EXPECT_TRUE(p4_is_opened(TARGET, false));
+    EXPECT_TRUE(p4_revert(TARGET));
+    EXPECT_FALSE(p4_is_opened(TARGET, false));
+    EXPECT_EQ(runs(), (run_list{{"add", "-c", "12", TARGET},
+                                {"opened", TARGET},
+                                {"revert", "-c", "12", TARGET},
+                                {"opened", TARGET}}));
 }
 
 TEST_F(SourceControl, RunWithoutAFileTakesNoChangelist)

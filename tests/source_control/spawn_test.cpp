@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <pthread.h>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -301,6 +304,88 @@ TEST(Spawn, ThreadsSpawnAtTheSameTime)
         t.join();
     }
     EXPECT_EQ(failures, std::vector<int>(failures.size(), 0));
+    EXPECT_EQ(Process_pool.in_use(), 0);
+}
+
+// A child that reads its standard input finds it at its end unless the caller hands it input,
+// so it can never wait for input nobody will give.
+TEST(Spawn, StandardInputIsEmptyUnlessTheCallerWritesIt)
+{
+    args_of reader({"sh", "-c", "cat; echo end"});
+    finished_child done = run_child(reader.args);
+    EXPECT_EQ(done.code, 0u);
+    EXPECT_EQ(done.out, "end\n");
+
+    int in = platform::INVALID_HANDLE;
+    int out = platform::INVALID_HANDLE;
+    process_record* record = spawn_process(reader.args, &in, &out, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(platform::handle_write(in, "given ", 6), 6);
+    handle_close(in);
+    EXPECT_EQ(wait_for_exit(record), 0u);
+    char text[64];
+    EXPECT_TRUE(read_pipe(text, sizeof text, out, nullptr));
+    EXPECT_EQ(std::string(text), "given end\n");
+    close_process(record);
+    handle_close(out);
+}
+
+// What the parent ignores or blocks is no business of the child: it starts with every signal at
+// its default and none blocked.
+TEST(Spawn, ChildrenStartWithDefaultSignalsAndAnEmptyMask)
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigset_t saved_mask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &saved_mask), 0);
+    auto saved_pipe = std::signal(SIGPIPE, SIG_IGN);
+    auto saved_xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    args_of child({"grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status"});
+    finished_child done = run_child(child.args);
+    std::signal(SIGXFSZ, saved_xfsz);
+    std::signal(SIGPIPE, saved_pipe);
+    ::pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+    EXPECT_EQ(done.code, 0u);
+    unsigned long long blocked_bits = ~0ull;
+    unsigned long long ignored_bits = ~0ull;
+    ASSERT_EQ(std::sscanf(done.out.c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blocked_bits, &ignored_bits), 2)
+        << done.out;
+    EXPECT_EQ(blocked_bits, 0ull);
+    // Signals 32 and 33 are the C library's own (thread cancellation, set-id broadcasts): it
+    // keeps them from user code, and the system's spawn leaves them ignored until the program
+    // takes them over.
+    const unsigned long long library_signals = (1ull << 31) | (1ull << 32);
+    EXPECT_EQ(ignored_bits & ~library_signals, 0ull) << done.out;
+}
+
+// With SIGCHLD ignored the system reaps children itself and their status is lost: that must
+// never read as a success.
+TEST(Spawn, AnExitStatusThatCannotBeReadIsNoSuccess)
+{
+    auto saved = std::signal(SIGCHLD, SIG_IGN);
+    args_of child({"true"});
+    finished_child done = run_child(child.args);
+    std::signal(SIGCHLD, saved);
+    EXPECT_EQ(done.code, EXIT_CODE_UNKNOWN);
+}
+
+TEST(Spawn, ABoundedWaitStopsAChildThatOutlivesIt)
+{
+    args_of sleeper({"sleep", "60"});
+    process_record* record = spawn_process(sleeper.args, nullptr, nullptr, nullptr);
+    ASSERT_NE(record, nullptr);
+    int process = record->process;
+    EXPECT_EQ(wait_for_exit_within(record, 100), EXIT_CODE_TIMED_OUT);
+    EXPECT_EQ(wait_for_exit(record), EXIT_CODE_TIMED_OUT) << "asking again answers the same";
+    EXPECT_NE(::kill(process, 0), 0) << "the child was ended and reaped";
+    close_process(record);
+
+    args_of quick({"sh", "-c", "exit 4"});
+    record = spawn_process(quick.args, nullptr, nullptr, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(wait_for_exit_within(record, 60000), 4u);
+    close_process(record);
     EXPECT_EQ(Process_pool.in_use(), 0);
 }
 

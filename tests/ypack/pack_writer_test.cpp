@@ -1,4 +1,5 @@
 #include "cfile/packfile_directory.h"
+#include "pack_reader.h"
 #include "pack_writer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace
@@ -114,17 +116,42 @@ TEST_F(PackWriter, PlainAndCompressedPacksHoldEveryFileAtItsSector)
     }
 }
 
-TEST_F(PackWriter, RefusesRepeatedNamesAndMissingFiles)
+// Every name must be a file under the folder the pack is extracted into, and no two may be one
+// file there; inputs must be regular files. Nothing is written when one is not.
+TEST_F(PackWriter, RefusesNamesThatCannotBeExtractedSafelyAndInputsThatAreNotFiles)
 {
-    std::string error;
-    std::vector<pack_input> twice = inputs();
-    twice.push_back({"DATA\\CAR.XTBL", (dir_ / "data/car.xtbl").string()});
-    EXPECT_FALSE(pack_write((dir_ / "a.pack").c_str(), twice, {}, &error));
-    EXPECT_NE(error.find("named twice"), std::string::npos) << error;
-
-    std::vector<pack_input> missing = {{"gone", (dir_ / "gone").string()}};
-    EXPECT_FALSE(pack_write((dir_ / "b.pack").c_str(), missing, {}, &error));
-    EXPECT_NE(error.find("gone: cannot be read"), std::string::npos) << error;
+    const std::string car = (dir_ / "data/car.xtbl").string();
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const struct
+    {
+        std::vector<pack_input> inputs;
+        const char* message;
+    } cases[] = {
+        {{{"../car.xtbl", car}}, "entry '../car.xtbl' has a '..' part"},
+        {{{"data/../../car.xtbl", car}}, "entry 'data/../../car.xtbl' has a '..' part"},
+        {{{"/etc/car.xtbl", car}}, "entry '/etc/car.xtbl' is absolute"},
+        {{{"\\car.xtbl", car}}, "entry '\\car.xtbl' is absolute"},
+        {{{"C:car.xtbl", car}}, "entry 'C:car.xtbl' is absolute"},
+        {{{"data/", car}}, "entry 'data/' ends in a separator"},
+        {{{"./", car}}, "entry './' ends in a separator"},
+        {{{"", car}}, "entry '' is empty"},
+        {{{"data/car.xtbl", car}, {"DATA\\CAR.XTBL", car}},
+         "entries 'data/car.xtbl' and 'DATA\\CAR.XTBL' name the same file"},
+        {{{"data/car.xtbl", car}, {"./data//Car.xtbl", car}},
+         "entries 'data/car.xtbl' and './data//Car.xtbl' name the same file"},
+        {{{"data/car.xtbl/x", car}, {"Data/Car.xtbl", car}},
+         "entry 'Data/Car.xtbl' is a file, but entry 'data/car.xtbl/x' needs a folder of that name"},
+        {{{"gone", (dir_ / "gone").string()}}, "gone: does not exist"},
+        {{{"data", (dir_ / "data").string()}}, "data: is a folder, not a file"},
+        {{{"pipe", (dir_ / "pipe").string()}}, "pipe: is not a regular file"}, // must not wait for a writer
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(pack_write((dir_ / "a.pack").c_str(), c.inputs, {}, &error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(dir_ / "a.pack")) << c.message;
+    }
 }
 
 TEST_F(PackWriter, DirectoryChecksRefuseDamagedPacks)

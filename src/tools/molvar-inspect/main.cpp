@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -174,9 +175,7 @@ int diff(const request& asked)
     return out.empty() ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     request asked = parse_arguments(argc, argv);
     switch (asked.what)
@@ -189,4 +188,20 @@ int main(int argc, char** argv)
         break;
     }
     return asked.exit_code;
+}
+
+} // namespace
+
+// An input too large for the memory at hand ends the run with a message, not an abort.
+int main(int argc, char** argv)
+{
+    try
+    {
+        return run(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs("molvar-inspect: out of memory\n", stderr);
+        return 1;
+    }
 }

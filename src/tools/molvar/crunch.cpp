@@ -6,6 +6,7 @@
 #include "data_image.h"
 #include "depfile.h"
 #include "memory/ylib_allocators.h"
+#include "platform/file.h"
 #include "project_configuration.h"
 #include "source_control/source_control.h"
 #include "system/static_pools.h"
@@ -45,11 +46,92 @@ bool target_file_name(char* file_name, size_t size, const char* base, const char
     return path_set_extension(file_name, size, base, extension);
 }
 
-// Answers whether some Perforce step opened the file for edit or add.
-bool check_out(const char* depot_path)
+// How the checkout went: the target was opened already, for edit, or added.
+enum class checkout
 {
-    return p4_is_opened(depot_path, false) || p4_edit(depot_path, false, true) ||
-           p4_add(depot_path, 0, false);
+    failed,
+    opened,
+    edited,
+    added,
+};
+
+// The client ran but its run broke (stopped at the bound, status unreadable): the next step
+// would break the same way, so none is tried.
+bool run_broke()
+{
+    return P4_failure_text[0] != '\0';
+}
+
+checkout check_out(const char* depot_path)
+{
+    if (p4_is_opened(depot_path, false))
+    {
+        return checkout::opened;
+    }
+    if (run_broke())
+    {
+        return checkout::failed;
+    }
+    if (p4_edit(depot_path, false, true))
+    {
+        return checkout::edited;
+    }
+    if (run_broke())
+    {
+        return checkout::failed;
+    }
+    return p4_add(depot_path, 0, false) ? checkout::added : checkout::failed;
+}
+
+// The depot path of a file this crunch added that did not exist before; empty otherwise.
+char Added_depot_path[DEPOT_PATH_SIZE];
+
+// No pending add of a file that was never written is left behind.
+void revert_new_add()
+{
+    if (Added_depot_path[0] == '\0')
+    {
+        return;
+    }
+    if (!p4_revert(Added_depot_path))
+    {
+        ylog_error(false, ylog_default_channel(), "Could not revert the add of '%s' in source control.",
+                   Added_depot_path);
+    }
+    Added_depot_path[0] = '\0';
+}
+
+// Checks the target out when a depot root is configured; true when there is none.
+bool check_out_target(const char* target_path)
+{
+    Added_depot_path[0] = '\0';
+    if (Depot_root[0] == '\0')
+    {
+        return true;
+    }
+    char depot_path[DEPOT_PATH_SIZE];
+    if (!build_depot_path(Depot_root, target_path, depot_path, sizeof depot_path))
+    {
+        return false;
+    }
+    platform::file_attributes attributes;
+    bool existed = platform::file_get_attributes(target_path, &attributes);
+    checkout done = check_out(depot_path);
+    if (done == checkout::failed)
+    {
+        if (run_broke())
+        {
+            ylog_error(false, ylog_default_channel(), "%s", P4_failure_text);
+        }
+        ylog_error(false, ylog_default_channel(), "Could not check out the file '%s' from source control!",
+                   depot_path);
+        return false;
+    }
+    if (done == checkout::added && !existed)
+    {
+        str_copy(Added_depot_path, depot_path, sizeof Added_depot_path);
+    }
+    return true;
 }
 
 } // namespace
@@ -107,6 +189,16 @@ bool initialize_tool()
     return read_project_configuration();
 }
 
+void take_back_target()
+{
+    if (Target_path[0] != '\0')
+    {
+        platform::file_delete(Target_path);
+        Target_path[0] = '\0';
+        revert_new_add();
+    }
+}
+
 bool crunch_vehicle(const char* vehicle, const char* customization_table, const char* variant_table,
                     int32_t platform)
 {
@@ -126,23 +218,14 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
     {
         return false;
     }
-    if (Depot_root[0] != '\0')
+    if (!check_out_target(target_path))
     {
-        char depot_path[DEPOT_PATH_SIZE];
-        if (!build_depot_path(Depot_root, target_path, depot_path, sizeof depot_path))
-        {
-            return false;
-        }
-        if (!check_out(depot_path))
-        {
-            ylog_error(false, ylog_default_channel(),
-                       "Could not check out the file '%s' from source control!", depot_path);
-            return false;
-        }
+        return false;
     }
     ylog_info(false, ylog_default_channel(), "molvar: Writing out target %s.", target_path);
     if (!write_target(target_path, root))
     {
+        revert_new_add();
         return false;
     }
     depfile_set_target(target_path);

@@ -37,8 +37,14 @@ extern char Target_path[TARGET_PATH_SIZE];
 // Unable to crunch." in the log).
 bool initialize_tool();
 
+// Removes the target the last crunch wrote, for a run that fails after the write (its depfile
+// could not be written): a build would otherwise take it for up to date. An add that this crunch
+// opened in source control for a file that did not exist before is reverted with it.
+void take_back_target();
+
 // crunch_vehicle: both tables into the pool "data", the checkout of the target when a depot
 // root is configured, then the target file. True when the target was written; every failure
-// is reported and leaves no target behind.
+// is reported and leaves the previous target as it was. When the checkout added a file that did
+// not exist before and the write then failed, the add is reverted.
 bool crunch_vehicle(const char* vehicle, const char* customization_table, const char* variant_table,
                     int32_t platform);

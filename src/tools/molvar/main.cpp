@@ -15,7 +15,7 @@
 #include "quiet_listener.h"
 
 #include "cfile/cfile.h"
-#include "platform/file.h"
+#include "platform/tool_signals.h"
 #include "system/ylib_system.h"
 #include "util/log.h"
 #include "util/log_listeners.h"
@@ -30,6 +30,7 @@ quiet_stdio_listener Quiet_stdio_listener;
 
 int main(int argc, char** argv)
 {
+    platform::tool_signals_init();
     ylog_listener_scope standard_output;
     standard_output.set(&Ylog_stdio_listener);
     const char* program = argc > 0 ? argv[0] : "molvar";
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     {
         ylog_error(false, ylog_default_channel(), "Error writing depfile '%s'.", line.depfile);
         // A failed run leaves no target: a build would otherwise take it for up to date.
-        platform::file_delete(Target_path);
+        take_back_target();
         crunched = false;
     }
     cf_shutdown();

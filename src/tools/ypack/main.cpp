@@ -1,87 +1,234 @@
-// ypack: makes packfiles and lists what they hold.
+// ypack: makes packfiles, lists what they hold and unpacks them.
 //
-//   ypack create [-z] [-b] [-C dir] out.pack files...
-//       -z      store every entry compressed with zlib
+//   ypack create [-z] [-b] [-C dir] out.pack file-or-folder...
+//       -z      store the entries compressed with zlib (stored when that does not make one smaller)
 //       -b      big-endian numbers, for the big-endian platforms ("ps3", "xbox2")
 //       -C dir  read the files from dir; their names in the pack stay as given
-//   ypack list out.pack
+//   ypack list pack
+//   ypack extract [-C dir] pack
+//       -C dir  write the files under dir (made when missing; default: the current folder)
+//
+// Options may come anywhere on the line; "--" ends them. Exit 0 when done, 1 when the work
+// failed (the message names the file and the problem), 2 for a usage error.
+#include "pack_extract.h"
+#include "pack_inputs.h"
+#include "pack_reader.h"
 #include "pack_writer.h"
+
+#include "ylib_version.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-const char Usage[] = "usage: ypack create [-z] [-b] [-C dir] out.pack files...\n"
-                     "       ypack list out.pack\n";
+const char Help[] =
+    "usage: ypack create [-z] [-b] [-C dir] out.pack file-or-folder...\n"
+    "       ypack list pack\n"
+    "       ypack extract [-C dir] pack\n"
+    "Makes packfiles, lists what they hold and unpacks them.\n"
+    "\n"
+    "commands:\n"
+    "  create          write out.pack from the files, and from every file below each folder\n"
+    "  list            print the pack's kind, then \"<size> <stored size> <sector> <name>\" per entry\n"
+    "  extract         write every entry of the pack as a file below the folder\n"
+    "\n"
+    "options (anywhere on the line; -- ends them):\n"
+    "  -z              compress the entries with zlib; an entry that does not get smaller is stored\n"
+    "  -b              big-endian numbers, for the big-endian platforms (\"ps3\", \"xbox2\")\n"
+    "  -C dir          create: read the files from dir, named in the pack relative to it;\n"
+    "                  extract: write the files below dir (default: the current folder)\n"
+    "  -h, --help      show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "Entry names must stay inside the folder they are extracted into: absolute names, '..' parts\n"
+    "and names that collide ignoring case are refused by create and by extract.\n"
+    "Exit status: 0 done, 1 the work failed, 2 usage error.\n"
+    "\n"
+    "examples:\n"
+    "  ypack create -z -C build/data vehicles.pack tables textures/coupe.tga\n"
+    "  ypack list vehicles.pack\n"
+    "  ypack extract -C unpacked vehicles.pack\n";
 
-int create(int argc, char** argv)
+const char Usage[] = "usage: ypack create [-z] [-b] [-C dir] out.pack file-or-folder...\n"
+                     "       ypack list pack\n"
+                     "       ypack extract [-C dir] pack\n"
+                     "(ypack --help for more)\n";
+
+struct request
 {
+    std::vector<std::string> operands; // the command first
     pack_options options{false, false};
-    std::string folder;
-    int i = 2;
-    for (; i < argc && argv[i][0] == '-'; ++i)
+    const char* folder = nullptr; // -C
+    int exit_code = -1;           // set when the command line itself ends the run
+};
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "ypack: %s\n%s", message.c_str(), Usage);
+    return 2;
+}
+
+// Reads one option; false when it ends the run (help, version, a usage error).
+bool read_option(int argc, char** argv, int* i, request* asked)
+{
+    const char* option = argv[*i];
+    if (std::strcmp(option, "-h") == 0 || std::strcmp(option, "--help") == 0)
     {
-        if (std::strcmp(argv[i], "-z") == 0)
+        std::fputs(Help, stdout);
+        asked->exit_code = 0;
+    }
+    else if (std::strcmp(option, "--version") == 0)
+    {
+        std::printf("ypack %s\n", YLIB_VERSION);
+        asked->exit_code = 0;
+    }
+    else if (std::strcmp(option, "-z") == 0)
+    {
+        asked->options.compress = true;
+    }
+    else if (std::strcmp(option, "-b") == 0)
+    {
+        asked->options.big_endian = true;
+    }
+    else if (std::strcmp(option, "-C") == 0 && *i + 1 < argc)
+    {
+        asked->folder = argv[++*i];
+    }
+    else if (std::strcmp(option, "-C") == 0)
+    {
+        asked->exit_code = usage_error("option '-C' needs a folder");
+    }
+    else
+    {
+        asked->exit_code = usage_error("unknown option '" + std::string(option) + "'");
+    }
+    return asked->exit_code < 0;
+}
+
+request parse_arguments(int argc, char** argv)
+{
+    request asked;
+    bool options = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (options && std::strcmp(argv[i], "--") == 0)
         {
-            options.compress = true;
+            options = false;
         }
-        else if (std::strcmp(argv[i], "-b") == 0)
+        else if (options && argv[i][0] == '-' && argv[i][1] != '\0')
         {
-            options.big_endian = true;
-        }
-        else if (std::strcmp(argv[i], "-C") == 0 && i + 1 < argc)
-        {
-            folder = argv[++i];
-            folder.push_back('/');
+            if (!read_option(argc, argv, &i, &asked))
+            {
+                break;
+            }
         }
         else
         {
-            std::fprintf(stderr, "ypack: unknown option %s\n%s", argv[i], Usage);
-            return 1;
+            asked.operands.push_back(argv[i]);
         }
     }
-    if (argc - i < 2)
+    return asked;
+}
+
+int failed(const std::string& error)
+{
+    std::fprintf(stderr, "ypack: %s\n", error.c_str());
+    return 1;
+}
+
+int create(const request& asked)
+{
+    if (asked.operands.size() < 3)
     {
-        std::fputs(Usage, stderr);
-        return 1;
+        return usage_error(asked.operands.size() < 2
+                               ? "create needs the pack to write and what to put in it"
+                               : "create needs the files or folders to put in the pack");
     }
-    const char* out = argv[i++];
+    std::string base;
+    if (asked.folder != nullptr)
+    {
+        base = std::string(asked.folder) + "/";
+    }
+    std::vector<std::string> sources(asked.operands.begin() + 2, asked.operands.end());
     std::vector<pack_input> inputs;
-    for (; i < argc; ++i)
-    {
-        inputs.push_back({argv[i], folder + argv[i]});
-    }
     std::string error;
-    if (!pack_write(out, inputs, options, &error))
+    if (!pack_collect_inputs(base, sources, &inputs, &error) ||
+        !pack_write(asked.operands[1].c_str(), inputs, asked.options, &error))
     {
-        std::fprintf(stderr, "ypack: %s\n", error.c_str());
-        return 1;
+        return failed(error);
     }
     return 0;
 }
 
+int list(const request& asked)
+{
+    if (asked.operands.size() != 2 || asked.folder != nullptr || asked.options.compress ||
+        asked.options.big_endian)
+    {
+        return usage_error(asked.operands.size() != 2 ? "list takes one pack" : "list takes no options");
+    }
+    std::string error;
+    return pack_list(asked.operands[1].c_str(), stdout, &error) ? 0 : failed(error);
+}
+
+int extract(const request& asked)
+{
+    if (asked.operands.size() != 2 || asked.options.compress || asked.options.big_endian)
+    {
+        return usage_error(asked.operands.size() != 2
+                               ? "extract takes one pack"
+                               : "extract takes only -C (the pack says how it is stored)");
+    }
+    std::string error;
+    return pack_extract(asked.operands[1].c_str(), asked.folder != nullptr ? asked.folder : ".", &error)
+               ? 0
+               : failed(error);
+}
+
+int run(int argc, char** argv)
+{
+    request asked = parse_arguments(argc, argv);
+    if (asked.exit_code >= 0)
+    {
+        return asked.exit_code;
+    }
+    if (asked.operands.empty())
+    {
+        return usage_error("no command given");
+    }
+    const std::string& command = asked.operands[0];
+    if (command == "create")
+    {
+        return create(asked);
+    }
+    if (command == "list")
+    {
+        return list(asked);
+    }
+    if (command == "extract")
+    {
+        return extract(asked);
+    }
+    return usage_error("unknown command '" + command + "'");
+}
+
 } // namespace
 
+// An input too large for the memory at hand ends the run with a message, not an abort.
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "create") == 0)
+    try
     {
-        return create(argc, argv);
+        return run(argc, argv);
     }
-    if (argc == 3 && std::strcmp(argv[1], "list") == 0)
+    catch (const std::bad_alloc&)
     {
-        std::string error;
-        if (!pack_list(argv[2], stdout, &error))
-        {
-            std::fprintf(stderr, "ypack: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
+        std::fputs("ypack: out of memory\n", stderr);
+        return 1;
     }
-    std::fputs(Usage, stderr);
-    return 1;
 }

@@ -1,48 +1,49 @@
 #include "pack_writer.h"
 
+#include "pack_names.h"
+
 #include "cfile/packfile_directory.h"
+#include "platform/input_file.h"
+#include "platform/replacement_file.h"
+#include "platform/system_error.h"
 
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <memory>
 #include <zlib.h>
 
 namespace
 {
 
-struct file_closer
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-bool read_whole(const std::string& path, std::vector<unsigned char>* bytes)
-{
-    file_ptr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-    {
-        return false;
-    }
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0)
-    {
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    }
-    return std::ferror(file.get()) == 0;
-}
-
-bool deflate_whole(const std::vector<unsigned char>& raw, std::vector<unsigned char>* packed)
+bool deflate_whole(const std::vector<unsigned char>& raw, int level, std::vector<unsigned char>* packed)
 {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     packed->resize(size);
-    if (compress2(packed->data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    if (compress2(packed->data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
     {
         return false;
     }
     packed->resize(size);
+    return true;
+}
+
+// A compressed pack has no way to mark an entry as stored: every entry is one zlib stream. An
+// entry that deflate does not make smaller is stored inside the stream instead (level 0: the
+// bytes as they are, in blocks of up to 65535 with a 5-byte head each, and the stream's 6 bytes
+// of head and checksum), which every reader of the format inflates like any other.
+bool compress_entry(const std::vector<unsigned char>& raw, std::vector<unsigned char>* stored)
+{
+    if (!deflate_whole(raw, Z_BEST_COMPRESSION, stored))
+    {
+        return false;
+    }
+    std::vector<unsigned char> plain;
+    if (stored->size() >= raw.size() && deflate_whole(raw, Z_NO_COMPRESSION, &plain) &&
+        plain.size() < stored->size())
+    {
+        *stored = std::move(plain);
+    }
     return true;
 }
 
@@ -60,23 +61,27 @@ uint32_t sectors_for(uint64_t bytes)
 bool load_entry(const pack_input& input, bool compress, pending_entry* out, std::string* error)
 {
     std::vector<unsigned char> raw;
-    if (!read_whole(input.path, &raw))
+    platform::input_problem problem = platform::input_problem::none;
+    if (!platform::input_file_load(input.path.c_str(), std::numeric_limits<uint32_t>::max(), &raw, &problem))
     {
-        *error = input.path + ": cannot be read";
-        return false;
-    }
-    if (raw.size() > std::numeric_limits<uint32_t>::max())
-    {
-        *error = input.path + ": 4 GiB or larger, too big for a pack entry";
+        *error = input.path + ": " +
+                 (problem == platform::input_problem::too_large ? "4 GiB or larger, too big for a pack entry"
+                                                                : platform::input_problem_text(problem));
         return false;
     }
     out->entry.size = static_cast<uint32_t>(raw.size());
     out->entry.compressed_size = 0;
     if (compress)
     {
-        if (!deflate_whole(raw, &out->stored))
+        if (!compress_entry(raw, &out->stored))
         {
             *error = input.path + ": compression failed";
+            return false;
+        }
+        // Stored blocks add a few bytes per 64 KiB; near 4 GiB that no longer fits the field.
+        if (out->stored.size() > std::numeric_limits<uint32_t>::max())
+        {
+            *error = input.path + ": too big for an entry of a compressed pack (it does not compress)";
             return false;
         }
         out->entry.compressed_size = static_cast<uint32_t>(out->stored.size());
@@ -88,12 +93,11 @@ bool load_entry(const pack_input& input, bool compress, pending_entry* out, std:
     return true;
 }
 
-bool write_padded(std::FILE* file, const void* bytes, size_t size)
+bool write_padded(platform::replacement_file& file, const void* bytes, size_t size)
 {
     static const unsigned char zeros[PACKFILE_SECTOR_SIZE] = {};
     size_t pad = (PACKFILE_SECTOR_SIZE - size % PACKFILE_SECTOR_SIZE) % PACKFILE_SECTOR_SIZE;
-    return (size == 0 || std::fwrite(bytes, 1, size, file) == size) &&
-           (pad == 0 || std::fwrite(zeros, 1, pad, file) == pad);
+    return (size == 0 || file.write(bytes, size)) && (pad == 0 || file.write(zeros, pad));
 }
 
 // Numbers go out in the pack's byte order; the host is little-endian.
@@ -127,18 +131,21 @@ bool pack_write(const char* out_path, const std::vector<pack_input>& inputs, con
                 std::string* error)
 {
     const bool compress = options.compress;
+    std::vector<std::string> entry_names;
+    for (const pack_input& input : inputs)
+    {
+        entry_names.push_back(input.name);
+    }
+    std::string problem;
+    if (!pack_names_check(entry_names, &problem))
+    {
+        *error = std::string(out_path) + ": " + problem;
+        return false;
+    }
     std::vector<pending_entry> entries(inputs.size());
     std::string names;
     for (size_t i = 0; i < inputs.size(); ++i)
     {
-        for (size_t j = 0; j < i; ++j)
-        {
-            if (packfile_names_equal(inputs[i].name.c_str(), inputs[j].name.c_str()))
-            {
-                *error = inputs[i].name + ": named twice in the pack";
-                return false;
-            }
-        }
         if (!load_entry(inputs[i], compress, &entries[i], error))
         {
             return false;
@@ -176,59 +183,17 @@ bool pack_write(const char* out_path, const std::vector<pack_input>& inputs, con
     }
     std::memcpy(head.data() + directory - names.size(), names.data(), names.size());
 
-    file_ptr file(std::fopen(out_path, "wb"));
-    bool written = file && write_padded(file.get(), head.data(), head.size());
+    // Written aside and put in place whole: a failed or killed run leaves the old pack.
+    platform::replacement_file file;
+    bool written = file.open(out_path) && write_padded(file, head.data(), head.size());
     for (size_t i = 0; written && i < entries.size(); ++i)
     {
-        written = write_padded(file.get(), entries[i].stored.data(), entries[i].stored.size());
+        written = write_padded(file, entries[i].stored.data(), entries[i].stored.size());
     }
-    if (!written || std::fclose(file.release()) != 0)
+    if (!written || !file.commit())
     {
-        *error = std::string(out_path) + ": cannot be written";
-        return false;
-    }
-    return true;
-}
-
-bool pack_list(const char* path, std::FILE* out, std::string* error)
-{
-    std::vector<unsigned char> bytes;
-    if (!read_whole(path, &bytes))
-    {
-        *error = std::string(path) + ": cannot be read";
-        return false;
-    }
-    packfile_header header;
-    bool swap = false;
-    const char* problem = packfile_check_header(bytes.data(), bytes.size(), bytes.size(), swap, &header);
-    if (problem != nullptr)
-    {
-        swap = true; // perhaps a pack for a big-endian platform
-        if (packfile_check_header(bytes.data(), bytes.size(), bytes.size(), swap, &header) == nullptr)
-        {
-            problem = nullptr;
-        }
-    }
-    if (problem == nullptr)
-    {
-        std::fprintf(out, "%s%s, %u entries\n",
-                     (header.flags & PACKFILE_FLAG_COMPRESSED) ? "compressed" : "plain",
-                     swap ? ", big-endian" : "", header.entry_count);
-    }
-    for (uint32_t i = 0; problem == nullptr && i < header.entry_count; ++i)
-    {
-        packfile_disk_entry entry;
-        const char* name = nullptr;
-        problem = packfile_check_entry(bytes.data(), header, i, bytes.size(), swap, &entry, &name);
-        if (problem == nullptr)
-        {
-            std::fprintf(out, "%u %u %u %s\n", entry.size, packfile_stored_size(header, entry), entry.sector,
-                         name);
-        }
-    }
-    if (problem != nullptr)
-    {
-        *error = std::string(path) + ": " + problem;
+        *error =
+            std::string(out_path) + ": cannot be written (" + platform::system_error_text(file.error()) + ")";
         return false;
     }
     return true;

@@ -1,7 +1,6 @@
-// Writing and listing packfiles (format: cfile/packfile_format.h) for the ypack tool.
+// Writing packfiles (format: cfile/packfile_format.h) for the ypack tool.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,13 +16,11 @@ struct pack_options
     bool big_endian; // numbers in big-endian order, for the big-endian platforms ("ps3", "xbox2")
 };
 
-// Writes a pack of the given files in the listed order. False, with a message naming the file
-// and what is wrong, when a file cannot be read, a name repeats, a figure does not fit 32 bits
-// or the pack cannot be written.
+// Writes a pack of the given files in the listed order, whole or not at all: the old pack stays
+// until the new one is complete. In a compressed pack, an entry that deflate does not make
+// smaller is stored (as a zlib stream of stored blocks). False, with a message naming the file
+// and what is wrong, when a file cannot be read (or is not a regular file), a name cannot be
+// extracted safely or collides with another (pack_names.h), a figure does not fit 32 bits or the
+// pack cannot be written.
 bool pack_write(const char* out_path, const std::vector<pack_input>& inputs, const pack_options& options,
                 std::string* error);
-
-// Prints one line per entry, "<size> <stored size> <sector> <name>", after a line saying whether
-// the pack is compressed (and, for a big-endian pack, that it is). False with a message when the file is not
-// a readable packfile.
-bool pack_list(const char* path, std::FILE* out, std::string* error);

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -99,6 +100,18 @@ bool add_stream(posix_spawn_file_actions_t* actions, int handle, int stream)
     return ::posix_spawn_file_actions_adddup2(actions, handle, stream) == 0;
 }
 
+// Every signal back to its default action and an empty mask in the child.
+bool add_default_signals(posix_spawnattr_t* attributes)
+{
+    sigset_t all;
+    sigset_t none;
+    ::sigfillset(&all);
+    ::sigemptyset(&none);
+    return ::posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
+           ::posix_spawnattr_setsigmask(attributes, &none) == 0 &&
+           ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+}
+
 } // namespace
 
 int process_start(const char* const* argv, int stdin_handle, int stdout_handle, int stderr_handle,
@@ -113,7 +126,13 @@ int process_start(const char* const* argv, int stdin_handle, int stdout_handle, 
     {
         return INVALID_HANDLE;
     }
-    bool ready = add_stream(&actions, stdin_handle, STDIN_FILENO) &&
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0)
+    {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return INVALID_HANDLE;
+    }
+    bool ready = add_default_signals(&attributes) && add_stream(&actions, stdin_handle, STDIN_FILENO) &&
                  add_stream(&actions, stdout_handle, STDOUT_FILENO) &&
                  add_stream(&actions, stderr_handle, STDERR_FILENO);
     if (ready && working_folder != nullptr)
@@ -122,9 +141,10 @@ int process_start(const char* const* argv, int stdin_handle, int stdout_handle, 
     }
     pid_t child = INVALID_HANDLE;
     // The vector is handed over as it stands; posix_spawnp never writes through it.
-    int failed =
-        ready ? ::posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ)
-              : -1;
+    int failed = ready ? ::posix_spawnp(&child, argv[0], &actions, &attributes,
+                                        const_cast<char* const*>(argv), environ)
+                       : -1;
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? static_cast<int>(child) : INVALID_HANDLE;
 }
@@ -159,6 +179,20 @@ process_state process_poll(int process, uint32_t* exit_code)
         *exit_code = 128u + static_cast<uint32_t>(WTERMSIG(status));
     }
     return PROCESS_EXITED;
+}
+
+void process_kill(int process)
+{
+    if (process <= 0)
+    {
+        return;
+    }
+    ::kill(process, SIGKILL);
+    int status = 0;
+    // A killed process ends at once; waiting for it here keeps it from lingering as a zombie.
+    while (::waitpid(process, &status, 0) < 0 && errno == EINTR)
+    {
+    }
 }
 
 void process_release(int process)

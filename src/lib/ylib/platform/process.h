@@ -51,7 +51,9 @@ void pipes_wait_readable(const int* handles, int count, int milliseconds);
 
 // Starts argv[0] with argv (terminated by a null entry), the parent's environment, the three given
 // descriptors as its standard input, output and error (INVALID_HANDLE: the null device), in
-// working_folder (null: the parent's current folder).
+// working_folder (null: the parent's current folder). The child starts with every signal at its
+// default action and none blocked, whatever the parent ignores or blocks: a client must not
+// inherit, say, an ignored SIGCHLD or SIGPIPE that it never asked for.
 int process_start(const char* const* argv, int stdin_handle, int stdout_handle, int stderr_handle,
                   const char* working_folder);
 
@@ -64,10 +66,16 @@ enum process_state
 
 // Asks without waiting whether the child has ended. Once PROCESS_EXITED has been answered the
 // child is reaped and its id may be reused: never ask again for it. A child ended by a signal
-// exits with 128 plus the signal number, as shells report it.
+// exits with 128 plus the signal number, as shells report it. PROCESS_UNKNOWN also answers a
+// child the system reaped by itself, which it does while the process ignores SIGCHLD: its status
+// is lost.
 process_state process_poll(int process, uint32_t* exit_code);
 
 // Gives up our claim on a child we no longer wait for: reaped now when it has ended already.
 void process_release(int process);
+
+// Ends the child at once (SIGKILL) and reaps it. Only for a child that was never reported
+// PROCESS_EXITED: its id cannot have been reused yet.
+void process_kill(int process);
 
 } // namespace platform

@@ -15,6 +15,7 @@ char P4_changelist_command[256] = "";
 char P4_stdout_text[4096] = "";
 char P4_stderr_text[4096] = "";
 char P4_last_command[4096] = "";
+char P4_failure_text[512] = "";
 
 const char* const p4_file_type[P4_FILE_TYPE_COUNT] = {"unknown",  "text",  "binary",  "symlink",
                                                       "resource", "apple", "unicode", "utf16"};
@@ -45,10 +46,31 @@ void add_command(arg_vector* args, const char* command, bool with_changelist)
     }
 }
 
+// The bound above which a number of seconds is taken for a mistake: more than a year.
+constexpr double LONGEST_TIMEOUT_SECONDS = 366.0 * 24 * 3600;
+
+void describe_failure(uint32_t code, double seconds)
+{
+    P4_failure_text[0] = '\0';
+    if (code == EXIT_CODE_TIMED_OUT)
+    {
+        str_format(
+            P4_failure_text, sizeof(P4_failure_text),
+            "The Perforce command '%s' did not end within %g seconds (YLIB_P4_TIMEOUT) and was stopped.",
+            P4_last_command, seconds);
+    }
+    else if (code == EXIT_CODE_UNKNOWN)
+    {
+        str_format(P4_failure_text, sizeof(P4_failure_text),
+                   "The exit status of the Perforce command '%s' could not be read.", P4_last_command);
+    }
+}
+
 // One run: start the client, wait for it, take both outputs and let everything go again.
 bool run(const arg_vector& args)
 {
     args.render(P4_last_command, sizeof(P4_last_command));
+    P4_failure_text[0] = '\0';
     int out = platform::INVALID_HANDLE;
     int err = platform::INVALID_HANDLE;
     process_record* child = spawn_process(args, nullptr, &out, &err);
@@ -59,7 +81,9 @@ bool run(const arg_vector& args)
         platform::handle_close(err);
         return false;
     }
-    uint32_t code = wait_for_exit(child);
+    double seconds = p4_timeout_seconds();
+    uint32_t code = wait_for_exit_within(child, static_cast<uint64_t>(seconds * 1000));
+    describe_failure(code, seconds);
     read_pipe(P4_stdout_text, sizeof(P4_stdout_text), out, nullptr);
     read_pipe(P4_stderr_text, sizeof(P4_stderr_text), err, nullptr);
     close_process(child);
@@ -74,6 +98,19 @@ const char* p4_program()
 {
     const char* program = std::getenv("YLIB_P4");
     return program != nullptr && program[0] != '\0' ? program : "p4";
+}
+
+double p4_timeout_seconds()
+{
+    const char* text = std::getenv("YLIB_P4_TIMEOUT");
+    if (text == nullptr || text[0] == '\0')
+    {
+        return P4_DEFAULT_TIMEOUT_SECONDS;
+    }
+    char* end = nullptr;
+    double seconds = std::strtod(text, &end);
+    bool usable = *end == '\0' && seconds > 0 && seconds <= LONGEST_TIMEOUT_SECONDS;
+    return usable ? seconds : P4_DEFAULT_TIMEOUT_SECONDS;
 }
 
 void get_depot_path(const char* file, size_t offset, char* out, size_t out_size)
@@ -211,4 +248,9 @@ bool p4_add(const char* file, int type_index, bool lock)
     line.add(type);
     line.add_file(file);
     return p4_run_line(line);
+}
+
+bool p4_revert(const char* file)
+{
+    return p4_run("revert", file);
 }

@@ -17,11 +17,17 @@
 // | p4_edit(F, lock, sync first)   | p4 sync P; p4 edit -c N P; p4 lock -c N P |
 // | p4_add(F, 0, false)            | p4 add -c N F                          |
 // | p4_add(F, type, lock)          | p4 add -c N -t TYPE F, or -t TYPE+l    |
+// | p4_revert(F)                   | p4 revert -c N F                       |
 //
 // where P is get_depot_path(F), cut at its first blank. A step that exits non-zero fails the
 // operation and no later step runs. p4_edit also fails when the client refused in text only:
 // "file(s) not on client" on its error output or "can't edit exclusive file already opened" on its
 // standard output.
+//
+// Every run is bounded: a client still running after p4_timeout_seconds() is killed and its step
+// fails. Its standard input is the null device, so a client that asks for input (a password, a
+// confirmation) finds none instead of waiting for ever. A run whose exit status cannot be read
+// (SIGCHLD ignored) fails too. P4_failure_text says which of these happened.
 //
 // The state below is process-wide and unlocked: operations must not run at the same time.
 #pragma once
@@ -40,6 +46,10 @@ extern char P4_changelist_command[256];
 // What the last run printed on its standard output and error output (first 4095 characters).
 extern char P4_stdout_text[4096];
 extern char P4_stderr_text[4096];
+// Why the last run failed when the client's own exit code does not tell: "The Perforce command
+// '<command>' did not end within <N> seconds (YLIB_P4_TIMEOUT) and was stopped." or "The exit
+// status of the Perforce command '<command>' could not be read."; empty after any other run.
+extern char P4_failure_text[512];
 // The last vector run, rendered as arg_vector::render shows it, for messages and tests.
 extern char P4_last_command[4096];
 
@@ -71,5 +81,14 @@ bool p4_edit(const char* file, bool lock, bool sync_first);
 // Type index 8 or more: false, and nothing runs.
 bool p4_add(const char* file, int type_index, bool lock);
 
+// Takes back what the client opened the file for (an add that must not stay pending): runs
+// "revert" with the changelist option and the file as it is given.
+bool p4_revert(const char* file);
+
 // The program every run starts: YLIB_P4, or "p4".
 const char* p4_program();
+
+// Seconds a run may take: YLIB_P4_TIMEOUT when it is a positive number (fractions allowed),
+// P4_DEFAULT_TIMEOUT_SECONDS otherwise (read at each run).
+constexpr double P4_DEFAULT_TIMEOUT_SECONDS = 300;
+double p4_timeout_seconds();

@@ -1,8 +1,10 @@
 #include "source_control/spawn.h"
 
 #include "base/y_error.h"
+#include "platform/time.h"
 #include "source_control/process_pool.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -90,6 +92,50 @@ void put_back(int child_write_end, const stream_capture& capture)
     }
 }
 
+constexpr uint64_t NO_DEADLINE = UINT64_MAX;
+
+// Waits for the child's end, draining both output pipes, until the performance counter passes
+// the deadline; then the child is killed. The answer is kept in the record.
+uint32_t wait_until(process_record* record, uint64_t deadline)
+{
+    if (record->exited)
+    {
+        return record->exit_code;
+    }
+    stream_capture out;
+    stream_capture err;
+    const int readable[2] = {record->parent_stdout_read, record->parent_stderr_read};
+    uint32_t code = 0;
+    platform::process_state state;
+    while (true)
+    {
+        drain(record->parent_stdout_read, &out);
+        drain(record->parent_stderr_read, &err);
+        state = platform::process_poll(record->process, &code);
+        if (state != platform::PROCESS_RUNNING)
+        {
+            break;
+        }
+        if (deadline != NO_DEADLINE && platform::performance_counter() >= deadline)
+        {
+            platform::process_kill(record->process);
+            code = EXIT_CODE_TIMED_OUT;
+            break;
+        }
+        // Wakes as soon as the child prints, at the latest after a millisecond to ask again.
+        platform::pipes_wait_readable(readable, 2, 1);
+    }
+    // Whatever the child printed before it ended is in the pipes by now.
+    drain(record->parent_stdout_read, &out);
+    drain(record->parent_stderr_read, &err);
+    put_back(record->child_stdout_write, out);
+    put_back(record->child_stderr_write, err);
+    // Either way the id is no longer ours to ask about: the answer is kept.
+    record->exited = true;
+    record->exit_code = state == platform::PROCESS_UNKNOWN ? EXIT_CODE_UNKNOWN : code;
+    return record->exit_code;
+}
+
 } // namespace
 
 pipe_pair create_output_pipe()
@@ -132,7 +178,7 @@ process_record* create_process(const arg_vector& args, int stdin_handle, int std
 process_record* spawn_process(const arg_vector& args, int* parent_stdin_write, int* parent_stdout_read,
                               int* parent_stderr_read)
 {
-    pipe_pair input = create_input_pipe();
+    pipe_pair input = parent_stdin_write != nullptr ? create_input_pipe() : pipe_pair{};
     pipe_pair output = create_output_pipe();
     pipe_pair error = create_output_pipe();
     hand_out(parent_stdin_write, input.write_end);
@@ -175,39 +221,14 @@ process_record* spawn_process(const arg_vector& args, int* parent_stdin_write, i
 
 uint32_t wait_for_exit(process_record* record)
 {
-    if (record->exited)
-    {
-        return record->exit_code;
-    }
-    stream_capture out;
-    stream_capture err;
-    const int readable[2] = {record->parent_stdout_read, record->parent_stderr_read};
-    uint32_t code = 0;
-    platform::process_state state;
-    while (true)
-    {
-        drain(record->parent_stdout_read, &out);
-        drain(record->parent_stderr_read, &err);
-        state = platform::process_poll(record->process, &code);
-        if (state != platform::PROCESS_RUNNING)
-        {
-            break;
-        }
-        // Wakes as soon as the child prints, at the latest after a millisecond to ask again.
-        platform::pipes_wait_readable(readable, 2, 1);
-    }
-    // Whatever the child printed before it ended is in the pipes by now.
-    drain(record->parent_stdout_read, &out);
-    drain(record->parent_stderr_read, &err);
-    put_back(record->child_stdout_write, out);
-    put_back(record->child_stderr_write, err);
-    if (state == platform::PROCESS_UNKNOWN)
-    {
-        return 0;
-    }
-    record->exited = true;
-    record->exit_code = code;
-    return code;
+    return wait_until(record, NO_DEADLINE);
+}
+
+uint32_t wait_for_exit_within(process_record* record, uint64_t milliseconds)
+{
+    uint64_t now = platform::performance_counter();
+    uint64_t span = milliseconds * (platform::performance_frequency() / 1000);
+    return wait_until(record, span < NO_DEADLINE - now ? now + span : NO_DEADLINE - 1);
 }
 
 bool read_pipe(char* buffer, size_t size, int pipe_handle, size_t* remaining)

@@ -83,15 +83,28 @@ pipe_pair create_input_pipe();
 process_record* create_process(const arg_vector& args, int stdin_handle, int stdout_handle, int stderr_handle,
                                uint32_t creation_flags, const char* working_folder);
 
-// Makes the three pipes (input, output, error), hands the parent ends to the places given (null:
-// kept by the record, closed by close_process) and starts the child. On null, the pipes are
-// closed again, except the ends already handed out, which stay the caller's.
+// Makes the pipes (input, output, error), hands the parent ends to the places given (null: kept by
+// the record, closed by close_process) and starts the child. The input pipe is made only for a
+// caller that takes its write end; otherwise the child's standard input is the null device, so a
+// child that reads it finds its end at once instead of waiting for input nobody will write. On
+// null, the pipes are closed again, except the ends already handed out, which stay the caller's.
 process_record* spawn_process(const arg_vector& args, int* parent_stdin_write, int* parent_stdout_read,
                               int* parent_stderr_read);
 
-// Waits until the child has ended and answers its exit code; 0 when it cannot be asked (not our
-// child). Asking again answers the same code.
+// Answered instead of an exit code when the child's status cannot be read: it is no child of
+// ours, or the system reaped it by itself (a process that ignores SIGCHLD, which a parent may
+// pass on). Never 0: a status nobody saw is no success. Real codes are below 256.
+constexpr uint32_t EXIT_CODE_UNKNOWN = 0xFFFFFFFFu;
+// Answered by wait_for_exit_within when the child still ran at the bound; it was killed.
+constexpr uint32_t EXIT_CODE_TIMED_OUT = 0xFFFFFFFEu;
+
+// Waits until the child has ended and answers its exit code, or EXIT_CODE_UNKNOWN. Asking again
+// answers the same code.
 uint32_t wait_for_exit(process_record* record);
+
+// The same, but once the child has run for the given milliseconds (counted from this call) it is
+// killed and reaped, and the answer is EXIT_CODE_TIMED_OUT.
+uint32_t wait_for_exit_within(process_record* record, uint64_t milliseconds);
 
 // Takes what the pipe holds right now, never waiting for more: at most size - 1 bytes, then a
 // terminator; size must be at least 1. remaining (may be null) receives the bytes still waiting.
