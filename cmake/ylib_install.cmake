@@ -9,7 +9,9 @@ set(YLIB_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(TARGETS ${YLIB_TOOL_TARGETS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The viewers are found on PATH under the names the tools look for; the launchers find
 # log_viewer.py beside themselves.
-file(GLOB ylib_viewer_programs ${PROJECT_SOURCE_DIR}/tools/viewers/*)
+# Files only: a __pycache__ folder that a run of the viewer left is not part of it.
+file(GLOB ylib_viewer_programs LIST_DIRECTORIES false ${PROJECT_SOURCE_DIR}/tools/viewers/*)
+list(FILTER ylib_viewer_programs EXCLUDE REGEX "\\.pyc$")
 install(PROGRAMS ${ylib_viewer_programs} DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The page carries the project version, so it is generated like ylib_version.h.
 configure_file(${PROJECT_SOURCE_DIR}/man/molvar.1.in ${PROJECT_BINARY_DIR}/man/molvar.1 @ONLY)
