@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Crunches N generated vehicles (default 500) twice: through the many-vehicles CMake project with
-# Ninja on all cores, and one molvar run after the other. Prints both wall times and the ratio.
+# Crunches N vehicles (default 500) through the many-vehicles CMake project twice, both times
+# through the same launcher (Ninja): on all cores, and on one (-j1) after a clean, so the two
+# times differ only in the parallelism. Prints both wall times and the ratio.
 #
 #     bench/many_vehicles.sh [count]        (builds the default preset first if needed)
+#
+# Every vehicle is a copy of one typical pair of about 100 KB a table from the project's table
+# generator (tests/molvar_model/generate_tables.py --bytes 100000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-500}
@@ -11,26 +15,29 @@ molvar=$PWD/build/default/molvar
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tables" "$work/serial"
+mkdir -p "$work/tables"
+python3 tests/molvar_model/generate_tables.py --bytes 100000 1 "$work/pair"
 for i in $(seq -f '%04g' 1 "$count"); do
-    cp examples/coupe_customization.xtbl "$work/tables/car$i"_customization.xtbl
-    cp examples/coupe_variants.xtbl "$work/tables/car$i"_variants.xtbl
+    cp "$work/pair/cust.xtbl" "$work/tables/car${i}_customization.xtbl"
+    cp "$work/pair/variants.xtbl" "$work/tables/car${i}_variants.xtbl"
 done
 
 cmake -S examples/many-vehicles -B "$work/build" -G Ninja -DMOLVAR="$molvar" -DVEHICLE_DIR="$work/tables" >/dev/null
-start=$(date +%s.%N)
-cmake --build "$work/build" -- -j"$(nproc)" >/dev/null
-parallel=$(echo "$(date +%s.%N) - $start" | bc)
+# The first build also runs what CMake checks before the edges; only the crunches are timed.
+ninja -C "$work/build" -t clean >/dev/null
+crunch() {
+    ninja -C "$work/build" -t clean >/dev/null
+    local start
+    start=$(date +%s.%N)
+    ninja -C "$work/build" -j "$1" >"$work/ninja.log" || { tail -20 "$work/ninja.log" >&2; exit 1; }
+    echo "$(date +%s.%N) - $start" | bc
+}
+parallel=$(crunch "$(nproc)")
+cp "$work/build/vehicles/car0001.cvtf_pc" "$work/parallel.cvtf_pc"
+serial=$(crunch 1)
 
-start=$(date +%s.%N)
-for i in $(seq -f '%04g' 1 "$count"); do
-    "$molvar" -working_dir "$work/serial/" -vehicle "car$i" \
-        -cust_table "$work/tables/car$i"_customization.xtbl -variant_table "$work/tables/car$i"_variants.xtbl >/dev/null
-done
-serial=$(echo "$(date +%s.%N) - $start" | bc)
-
-cmp -s "$work/build/vehicles/car0001.cvtf_pc" "$work/serial/car0001.cvtf_pc" || { echo "outputs differ"; exit 1; }
+cmp -s "$work/build/vehicles/car0001.cvtf_pc" "$work/parallel.cvtf_pc" || { echo "outputs differ"; exit 1; }
 printf 'vehicles: %d, cores: %d\n' "$count" "$(nproc)"
-printf 'ninja, all cores:  %.2f s (%.2f ms a vehicle)\n' "$parallel" "$(echo "$parallel * 1000 / $count" | bc -l)"
-printf 'one after another: %.2f s (%.2f ms a vehicle)\n' "$serial" "$(echo "$serial * 1000 / $count" | bc -l)"
+printf 'ninja -j%d: %.2f s (%.2f ms a vehicle)\n' "$(nproc)" "$parallel" "$(echo "$parallel * 1000 / $count" | bc -l)"
+printf 'ninja -j1:  %.2f s (%.2f ms a vehicle)\n' "$serial" "$(echo "$serial * 1000 / $count" | bc -l)"
 printf 'speed-up: %.1fx\n' "$(echo "$serial / $parallel" | bc -l)"

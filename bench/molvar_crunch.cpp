@@ -1,11 +1,21 @@
 // What a crunch costs.
 //
-// BM_process_*: whole runs of a process, as a build runs the tool: the do-nothing C++ program
-// (the floor every process pays), and molvar crunching the example vehicle into a fresh folder
-// and over the target of an earlier run.
+// BM_process_crunch/<tables>: whole runs of molvar, as a build runs the tool, paired run by run
+// with the do-nothing program (a C++ program that uses the C++ library and links its runtime the
+// default way, as a shared library): every iteration runs both, in alternating order, and the
+// ratio of the two wall times is taken per pair. Reported: the median of those ratios (ratio),
+// the same for CPU time (cpu_ratio), the median wall times of both (molvar_us, do_nothing_us)
+// and their page faults (faults, do_nothing_faults). The tables are the project generator's
+// typical vehicles of about 100 KB and 1.2 MB a table and the largest pair whose image fits
+// (see support/generated_tables.h; YLIB_BENCH_TABLES measures your own). Each run writes a
+// fresh target: the old one is removed outside the timed part.
 // BM_crunch_tables/N: both readers and the writer in this process, over generated tables of N
 // variants (and up to 256 slots of 8 components), to show that the cost grows linearly with the
 // size of the tables up to the image limit; the tables' size is reported as bytes processed.
+#include "support/child_process.h"
+#include "support/generated_tables.h"
+#include "support/median.h"
+
 #include "customization_reader.h"
 #include "data_image.h"
 #include "target_writer.h"
@@ -19,16 +29,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -49,83 +54,66 @@ fs::path bench_folder()
     return folder;
 }
 
-// Runs the program with its output thrown away and answers its exit code.
-int run_process(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-    {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    {
-        ::waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void BM_process_do_nothing(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        if (run_process({YLIB_BENCH_DO_NOTHING}) != 0)
-        {
-            state.SkipWithError("the do-nothing program failed");
-        }
-    }
-}
-BENCHMARK(BM_process_do_nothing)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// A build crunches into a fresh tree or over the target of the last build; emptying an existing
-// file costs the file system a truncation (milliseconds on a busy ext4), so both are measured.
-void crunch_example(benchmark::State& state, bool over_existing)
+void crunch_paired(benchmark::State& state, const bench::table_pair& tables)
 {
     ::setenv("YLIB_REGISTRY_FILE", "/nonexistent/registry.reg", 1); // no project: no checkout
-    std::string root = YLIB_TEST_SOURCE_ROOT;
     std::string out = (bench_folder() / "out").string() + "/";
-    std::vector<std::string> arguments = {YLIB_TOOL_MOLVAR,
-                                          "-working_dir",
-                                          out,
-                                          "-vehicle",
-                                          "coupe",
-                                          "-cust_table",
-                                          root + "/examples/coupe_customization.xtbl",
-                                          "-variant_table",
-                                          root + "/examples/coupe_variants.xtbl"};
+    std::vector<std::string> crunch = {YLIB_TOOL_MOLVAR,     "-working_dir",   out,
+                                       "-vehicle",           "vehicle",        "-cust_table",
+                                       tables.customization, "-variant_table", tables.variants};
+    std::vector<std::string> nothing = {YLIB_BENCH_DO_NOTHING};
+    std::vector<double> ratios, cpu_ratios, ours, floor;
+    std::vector<double> faults, floor_faults;
+    bool molvar_first = false;
     for (auto _ : state)
     {
-        if (!over_existing)
+        state.PauseTiming();
+        fs::remove(out + "vehicle.cvtf_pc");
+        state.ResumeTiming();
+        bench::run_cost a, b;
+        molvar_first = !molvar_first;
+        if (molvar_first)
         {
-            state.PauseTiming();
-            fs::remove(out + "coupe.cvtf_pc");
-            state.ResumeTiming();
+            a = bench::run_child(crunch);
+            b = bench::run_child(nothing);
         }
-        if (run_process(arguments) != 0)
+        else
         {
-            state.SkipWithError("the crunch failed");
+            b = bench::run_child(nothing);
+            a = bench::run_child(crunch);
         }
+        if (!a.ok || !b.ok)
+        {
+            state.SkipWithError(a.ok ? "the do-nothing program failed" : "the crunch failed");
+            return;
+        }
+        state.SetIterationTime(a.wall_seconds);
+        ratios.push_back(a.wall_seconds / b.wall_seconds);
+        cpu_ratios.push_back(a.cpu_seconds / b.cpu_seconds);
+        ours.push_back(a.wall_seconds * 1e6);
+        floor.push_back(b.wall_seconds * 1e6);
+        faults.push_back(static_cast<double>(a.page_faults));
+        floor_faults.push_back(static_cast<double>(b.page_faults));
+    }
+    state.counters["ratio"] = bench::median(ratios);
+    state.counters["cpu_ratio"] = bench::median(cpu_ratios);
+    state.counters["molvar_us"] = bench::median(ours);
+    state.counters["do_nothing_us"] = bench::median(floor);
+    state.counters["faults"] = bench::median(faults);
+    state.counters["do_nothing_faults"] = bench::median(floor_faults);
+}
+
+void register_process_benchmarks()
+{
+    for (const bench::table_pair& tables :
+         bench::table_pairs({{"100KB", "100000"}, {"1.2MB", "1200000"}, {"limit", "limit"}}))
+    {
+        benchmark::RegisterBenchmark(("BM_process_crunch/" + tables.label).c_str(), crunch_paired, tables)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(tables.label == "100KB" ? 400 : 60);
     }
 }
-
-void BM_process_crunch_example(benchmark::State& state)
-{
-    crunch_example(state, false);
-}
-BENCHMARK(BM_process_crunch_example)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_process_crunch_example_over_existing_target(benchmark::State& state)
-{
-    crunch_example(state, true);
-}
-BENCHMARK(BM_process_crunch_example_over_existing_target)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- generated tables -------------------------------------------------------------------------
 
@@ -238,6 +226,7 @@ BENCHMARK(BM_crunch_tables)
 
 int main(int argc, char** argv)
 {
+    register_process_benchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

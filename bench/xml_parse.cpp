@@ -1,14 +1,25 @@
-// Parsing table documents with xml_parse and with two well-known in-place parsers, in one process
-// and on the same bytes.
+// Parsing table documents with xml_parse and with two well-known in-place parsers (pugixml with
+// parse_minimal, rapidxml with parse_fastest), in one process and on the same bytes.
 //
-// The documents are generated customization and variant tables of about 100 KB, 1 MB and 10 MB,
-// tab-indented, without attributes. Every parser gets a fresh copy of the document before each
-// parse (outside the timed part, since all three write into their text) and reuses its own node
-// memory from the previous round, the way a long-running tool would. The peers take their nodes
-// from the C heap; the heap is told to keep what they free instead of giving it back to the
-// system, so that they too parse into memory that is already mapped, as xml_parse's pool is.
-// After the runs a summary gives each parser's best MB/s and xml_parse's ratio to the faster
-// peer.
+// The documents are the project generator's typical tables of about 100 KB, 1 MB and 10 MB
+// (support/generated_tables.h; YLIB_BENCH_TABLES measures your own), both the customization and
+// the variant table of each pair. Every benchmark is one paired series: each iteration parses the
+// document once with every parser, in an order that rotates from one iteration to the next, each
+// from a fresh copy of the text (made outside the timed part, since all three write into it).
+// The ratio is taken per iteration, as the faster peer's time over xml_parse's; the figures are
+// the medians of the series.
+//
+//   warm: every parser reuses its node memory from the previous round, as a long-running tool
+//         would (the peers' heap is told to keep what they free, so that they too parse into
+//         memory that is already mapped, as xml_parse's pool is);
+//   cold: every parser gets fresh node memory for every parse (new pages, from the system), as a
+//         one-shot tool has: xml_parse a pool over a new mapping, the peers a bump allocator
+//         over one, with their document objects built in it too.
+//
+// A summary after the runs gives each parser's MB/s (from its median time) and the median ratio.
+#include "support/generated_tables.h"
+#include "support/median.h"
+
 #include "memory/mempool.h"
 #include "util/fastxml.h"
 
@@ -22,197 +33,80 @@
 #endif
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
-#include <memory>
-#include <random>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-// --- documents ------------------------------------------------------------------------------------
+// --- memory ---------------------------------------------------------------------------------------
 
-class table_writer
+// Fresh pages from the system, given back when the round ends.
+class fresh_mapping
 {
 public:
-    explicit table_writer(uint32_t seed) : random_(seed) {}
-
-    void open(const char* name)
+    explicit fresh_mapping(size_t bytes)
+        : bytes_(bytes), start_(static_cast<char*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)))
     {
-        indent();
-        out_ += '<';
-        out_ += name;
-        out_ += ">\n";
-        open_.push_back(name);
     }
-    void close()
-    {
-        const char* name = open_.back();
-        open_.pop_back();
-        indent();
-        out_ += "</";
-        out_ += name;
-        out_ += ">\n";
-    }
-    void leaf(const char* name, const std::string& value)
-    {
-        indent();
-        out_ += '<';
-        out_ += name;
-        out_ += '>';
-        out_ += value;
-        out_ += "</";
-        out_ += name;
-        out_ += ">\n";
-    }
-
-    uint32_t number(uint32_t below) { return static_cast<uint32_t>(random_() % below); }
-    std::string identifier(const char* stem)
-    {
-        return std::string(stem) + "_" + std::to_string(number(100000));
-    }
-    std::string yes_no() { return number(2) != 0 ? "yes" : "no"; }
-    std::string decimal() { return std::to_string(number(1000)) + "." + std::to_string(number(100)); }
-    std::string& text() { return out_; }
-    size_t size() const { return out_.size(); }
+    ~fresh_mapping() { munmap(start_, bytes_); }
+    fresh_mapping(const fresh_mapping&) = delete;
+    fresh_mapping& operator=(const fresh_mapping&) = delete;
+    char* start() const { return start_; }
+    size_t size() const { return bytes_; }
 
 private:
-    void indent() { out_.append(open_.size(), '\t'); }
-
-    std::mt19937 random_;
-    std::string out_;
-    std::vector<const char*> open_;
+    size_t bytes_;
+    char* start_;
 };
 
-void write_component(table_writer& w)
+// The peers' node memory in a cold round: bumped through a fresh mapping, never freed singly.
+struct bump_arena
 {
-    w.open("Component");
-    w.leaf("Name", w.identifier("component"));
-    w.leaf("DisplayName", "Sport Body Kit " + std::to_string(w.number(50)));
-    w.leaf("Price", std::to_string(w.number(20000)));
-    w.leaf("Buyable", w.yes_no());
-    w.leaf("Icon_name", w.identifier("ui_icon"));
-    w.open("Properties");
-    w.open("Variant_component");
-    w.leaf("VID_list", std::to_string(w.number(9)) + ", " + std::to_string(w.number(9)));
-    w.leaf("Material_list", "body_paint, body_trim");
-    w.close();
-    w.close();
-    w.close();
-}
+    char* next = nullptr;
+    char* end = nullptr;
 
-void write_color(table_writer& w)
-{
-    w.open("Color");
-    w.leaf("Name", w.identifier("color"));
-    w.leaf("Red", std::to_string(w.number(256)));
-    w.leaf("Green", std::to_string(w.number(256)));
-    w.leaf("Blue", std::to_string(w.number(256)));
-    w.leaf("Color_Opacity", w.decimal());
-    w.leaf("Price", std::to_string(w.number(5000)));
-    w.close();
-}
-
-std::string customization_table(size_t target)
-{
-    table_writer w(7);
-    w.text() = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    w.open("root");
-    w.open("Table");
-    w.open("Custom_vehicle_properties");
-    w.open("Component_Slots");
-    while (w.size() < target)
+    void* take(size_t bytes)
     {
-        w.open("Slot");
-        w.leaf("Name", w.identifier("slot"));
-        w.leaf("Camera_Info", "cam_side");
-        w.leaf("Demo_Derby_Component", w.yes_no());
-        w.open("Components");
-        for (uint32_t k = 0, n = 2 + w.number(6); k < n; ++k)
+        bytes = (bytes + 15) & ~size_t{15};
+        if (next == nullptr || static_cast<size_t>(end - next) < bytes)
         {
-            write_component(w);
+            return nullptr;
         }
-        w.close();
-        w.open("Colors");
-        for (uint32_t k = 0, n = 1 + w.number(4); k < n; ++k)
-        {
-            write_color(w);
-        }
-        w.close();
-        w.close();
+        void* block = next;
+        next += bytes;
+        return block;
     }
-    for (int k = 0; k < 4; ++k)
-    {
-        w.close();
-    }
-    return w.text();
-}
+};
 
-std::string variant_table(size_t target)
+bump_arena Arena;
+
+void* arena_alloc(size_t bytes)
 {
-    table_writer w(11);
-    w.text() = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    w.open("root");
-    w.open("Table");
-    w.open("Vehicle");
-    w.open("Variants");
-    while (w.size() < target)
-    {
-        w.open("Variant");
-        w.leaf("Name", w.identifier("variant"));
-        w.leaf("Weight", std::to_string(w.number(10)));
-        w.leaf("ParkingWeight", std::to_string(w.number(20)));
-        w.leaf("Type", w.number(2) != 0 ? "rich" : "poor");
-        w.leaf("Display_Name", "Coupe " + std::to_string(w.number(100)));
-        w.leaf("File_Id", std::to_string(w.number(1000)));
-        w.open("Components");
-        w.open("Component_Group");
-        w.open("Component_Chances");
-        for (uint32_t k = 0, n = 1 + w.number(3); k < n; ++k)
-        {
-            w.open("Component_Chance");
-            w.leaf("Weight", std::to_string(w.number(100)));
-            w.open("Components");
-            for (uint32_t j = 0, m = 1 + w.number(4); j < m; ++j)
-            {
-                w.open("Component_Element");
-                w.leaf("Slot", w.identifier("slot"));
-                w.leaf("Component", w.identifier("component"));
-                w.close();
-            }
-            w.close();
-            w.close();
-        }
-        w.close();
-        w.close();
-        w.close();
-        w.close();
-    }
-    for (int k = 0; k < 4; ++k)
-    {
-        w.close();
-    }
-    return w.text();
+    return Arena.take(bytes);
 }
 
-const std::string& document(int kind, size_t size)
+void arena_free(void*) {}
+
+// --- documents ------------------------------------------------------------------------------------
+
+std::string read_file(const std::string& path)
 {
-    static std::map<std::pair<int, size_t>, std::string> made;
-    std::string& text = made[{kind, size}];
-    if (text.empty())
-    {
-        text = kind == 0 ? customization_table(size) : variant_table(size);
-    }
-    return text;
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-const char* const KIND_NAMES[] = {"customization", "variants"};
 
 // A writable copy of the document with the terminator behind it, refreshed before each parse.
 class document_copy
@@ -232,7 +126,20 @@ private:
     std::vector<char> bytes_;
 };
 
+// Node memory that fits every parser's tree of the document.
+size_t node_memory_for(size_t text_bytes)
+{
+    return 8 * text_bytes + (1 << 20);
+}
+
 // --- the parsers ----------------------------------------------------------------------------------
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start)
+{
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
 
 size_t count_elements(const xml_element* e)
 {
@@ -244,30 +151,50 @@ size_t count_elements(const xml_element* e)
     return n;
 }
 
-void parse_with_fastxml(benchmark::State& state, int kind, size_t size)
+struct parser_run
 {
-    document_copy text(document(kind, size));
-    // Each element and each run of text takes one node.
-    std::vector<char> block(text.size() * 4 + (1 << 20));
-    mempool pool(block.data(), block.size(), "bench nodes", 8);
-    const xml_element* root = nullptr;
-    for (auto _ : state)
+    double seconds = 0;
+    size_t elements = 0;
+    bool ok = false;
+};
+
+class fastxml_parser
+{
+public:
+    explicit fastxml_parser(size_t text_bytes) : warm_block_(node_memory_for(text_bytes)) {}
+
+    parser_run parse(document_copy& text, bool cold)
     {
-        state.PauseTiming();
         text.refresh();
-        pool.private_clear();
-        state.ResumeTiming();
-        root = xml_parse(text.data(), text.size(), &pool, nullptr);
-        if (root == nullptr)
+        parser_run run;
+        if (cold)
         {
-            state.SkipWithError(Xml_error_text);
-            return;
+            fresh_mapping memory(warm_block_.size());
+            mempool pool(memory.start(), memory.size(), "bench nodes", 4);
+            run = timed(text, pool);
         }
-        benchmark::DoNotOptimize(root);
+        else
+        {
+            mempool pool(warm_block_.data(), warm_block_.size(), "bench nodes", 4);
+            run = timed(text, pool);
+        }
+        return run;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-    state.counters["elements"] = static_cast<double>(count_elements(root));
-}
+
+private:
+    static parser_run timed(document_copy& text, mempool& pool)
+    {
+        parser_run run;
+        auto start = clock_type::now();
+        const xml_element* root = xml_parse(text.data(), text.size(), &pool, nullptr);
+        run.seconds = seconds_since(start);
+        run.ok = root != nullptr;
+        run.elements = count_elements(root);
+        return run;
+    }
+
+    std::vector<char> warm_block_;
+};
 
 #if YLIB_HAVE_PUGIXML
 size_t count_elements(const pugi::xml_node& node)
@@ -283,27 +210,45 @@ size_t count_elements(const pugi::xml_node& node)
     return n;
 }
 
-void parse_with_pugixml(benchmark::State& state, int kind, size_t size)
+class pugixml_parser
 {
-    document_copy text(document(kind, size));
-    pugi::xml_document doc;
-    for (auto _ : state)
+public:
+    explicit pugixml_parser(size_t text_bytes) : text_bytes_(text_bytes) {}
+
+    parser_run parse(document_copy& text, bool cold)
     {
-        state.PauseTiming();
         text.refresh();
-        state.ResumeTiming();
-        pugi::xml_parse_result result =
-            doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_minimal);
-        if (!result)
+        if (!cold)
         {
-            state.SkipWithError(result.description());
-            return;
+            return timed(text, warm_);
         }
-        benchmark::DoNotOptimize(doc);
+        fresh_mapping memory(node_memory_for(text_bytes_));
+        Arena = bump_arena{memory.start() + sizeof(pugi::xml_document), memory.start() + memory.size()};
+        pugi::set_memory_management_functions(arena_alloc, arena_free);
+        auto* document = new (memory.start()) pugi::xml_document;
+        parser_run run = timed(text, *document);
+        document->~xml_document();
+        pugi::set_memory_management_functions(std::malloc, std::free);
+        Arena = bump_arena{};
+        return run;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-    state.counters["elements"] = static_cast<double>(count_elements(doc));
-}
+
+private:
+    static parser_run timed(document_copy& text, pugi::xml_document& document)
+    {
+        parser_run run;
+        auto start = clock_type::now();
+        pugi::xml_parse_result result =
+            document.load_buffer_inplace(text.data(), text.size(), pugi::parse_minimal);
+        run.seconds = seconds_since(start);
+        run.ok = static_cast<bool>(result);
+        run.elements = count_elements(document);
+        return run;
+    }
+
+    size_t text_bytes_;
+    pugi::xml_document warm_;
+};
 #endif
 
 #if YLIB_HAVE_RAPIDXML
@@ -318,97 +263,171 @@ size_t count_elements(const rapidxml::xml_node<>* node)
     return n;
 }
 
-void parse_with_rapidxml(benchmark::State& state, int kind, size_t size)
-{
-    document_copy text(document(kind, size));
-    rapidxml::xml_document<> doc;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        text.refresh();
-        doc.clear();
-        state.ResumeTiming();
-        // The library reports failures by throwing; the generated documents are well-formed.
-        doc.parse<0>(text.data());
-        benchmark::DoNotOptimize(doc.first_node());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-    state.counters["elements"] = static_cast<double>(count_elements(&doc));
-}
-#endif
-
-// --- the summary ----------------------------------------------------------------------------------
-
-// Remembers the throughput of every run and prints, per document, each parser's MB/s and
-// xml_parse's ratio to the faster peer.
-class summary_reporter : public benchmark::ConsoleReporter
+class rapidxml_parser
 {
 public:
-    // Keeps the best repetition of each run: on a shared machine the slow ones measure the
-    // neighbours as much as the parser.
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto found = run.counters.find("bytes_per_second");
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || found == run.counters.end())
-            {
-                continue;
-            }
-            std::string name = run.run_name.function_name;
-            size_t slash = name.find('/');
-            double& best = rates_[name.substr(slash + 1)][name.substr(0, slash)];
-            best = std::max(best, found->second.value / 1e6);
-        }
-    }
+    explicit rapidxml_parser(size_t text_bytes) : text_bytes_(text_bytes) {}
 
-    void Finalize() override
+    parser_run parse(document_copy& text, bool cold)
     {
-        ConsoleReporter::Finalize();
-        std::printf("\nbest of the repetitions, MB = 10^6 bytes\n");
-        std::printf("%-28s %12s %12s %12s %14s\n", "document", "xml_parse", "pugixml", "rapidxml",
-                    "ratio to best");
-        for (const auto& [document_name, rates] : rates_)
+        text.refresh();
+        if (!cold)
         {
-            double ours = value_of(rates, "fastxml");
-            double best_peer = std::max(value_of(rates, "pugixml"), value_of(rates, "rapidxml"));
-            std::printf("%-28s %7.0f MB/s %7.0f MB/s %7.0f MB/s %13.2fx\n", document_name.c_str(), ours,
-                        value_of(rates, "pugixml"), value_of(rates, "rapidxml"),
-                        best_peer > 0 ? ours / best_peer : 0.0);
+            warm_.clear();
+            return timed(text, warm_);
         }
+        fresh_mapping memory(node_memory_for(text_bytes_));
+        Arena = bump_arena{memory.start() + sizeof(rapidxml::xml_document<>), memory.start() + memory.size()};
+        auto* document = new (memory.start()) rapidxml::xml_document<>;
+        document->set_allocator(arena_alloc, arena_free);
+        parser_run run = timed(text, *document);
+        document->~xml_document();
+        Arena = bump_arena{};
+        return run;
     }
 
 private:
-    static double value_of(const std::map<std::string, double>& rates, const char* parser)
+    // The library reports failures by throwing; the generated documents are well-formed.
+    static parser_run timed(document_copy& text, rapidxml::xml_document<>& document)
     {
-        auto found = rates.find(parser);
-        return found != rates.end() ? found->second : 0.0;
+        parser_run run;
+        auto start = clock_type::now();
+        document.parse<rapidxml::parse_fastest>(text.data());
+        run.seconds = seconds_since(start);
+        run.ok = true;
+        run.elements = count_elements(&document);
+        return run;
     }
 
-    std::map<std::string, std::map<std::string, double>> rates_;
+    size_t text_bytes_;
+    rapidxml::xml_document<> warm_;
 };
+#endif
+
+// --- one paired series ----------------------------------------------------------------------------
+
+struct series_result
+{
+    double ours = 0, pugixml = 0, rapidxml = 0, ratio = 0; // median seconds, median ratio
+};
+
+std::map<std::string, series_result> Results;
+
+void parse_paired(benchmark::State& state, const std::string& name, const std::string& path, bool cold)
+{
+    static std::map<std::string, std::string> texts;
+    std::string& original = texts[path];
+    if (original.empty())
+    {
+        original = read_file(path);
+    }
+    document_copy text(original);
+    fastxml_parser ours(text.size());
+#if YLIB_HAVE_PUGIXML
+    pugixml_parser pugi_peer(text.size());
+#endif
+#if YLIB_HAVE_RAPIDXML
+    rapidxml_parser rapid_peer(text.size());
+#endif
+    std::vector<double> our_times, pugi_times, rapid_times, ratios;
+    size_t elements = 0;
+    int round = 0;
+    for (auto _ : state)
+    {
+        parser_run runs[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            switch ((round + k) % 3)
+            {
+            case 0:
+                runs[0] = ours.parse(text, cold);
+                break;
+#if YLIB_HAVE_PUGIXML
+            case 1:
+                runs[1] = pugi_peer.parse(text, cold);
+                break;
+#endif
+#if YLIB_HAVE_RAPIDXML
+            case 2:
+                runs[2] = rapid_peer.parse(text, cold);
+                break;
+#endif
+            default:
+                break;
+            }
+        }
+        ++round;
+        if (!runs[0].ok)
+        {
+            state.SkipWithError(Xml_error_text);
+            return;
+        }
+        state.SetIterationTime(runs[0].seconds);
+        elements = runs[0].elements;
+        our_times.push_back(runs[0].seconds);
+        double best_peer = 0;
+        for (int k = 1; k < 3; ++k)
+        {
+            if (runs[k].ok)
+            {
+                (k == 1 ? pugi_times : rapid_times).push_back(runs[k].seconds);
+                best_peer = best_peer == 0 ? runs[k].seconds : std::min(best_peer, runs[k].seconds);
+            }
+        }
+        if (best_peer > 0)
+        {
+            ratios.push_back(best_peer / runs[0].seconds);
+        }
+    }
+    series_result result{bench::median(our_times), bench::median(pugi_times), bench::median(rapid_times),
+                         bench::median(ratios)};
+    Results[name] = result;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["elements"] = static_cast<double>(elements);
+    state.counters["ratio"] = result.ratio;
+}
+
+double megabytes_per_second(size_t bytes, double seconds)
+{
+    return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
+}
+
+std::map<std::string, size_t> Sizes;
+
+void print_summary()
+{
+    std::printf("\nmedians of the paired series, MB = 10^6 bytes; ratio: the faster peer's time over "
+                "xml_parse's, per round\n");
+    std::printf("%-30s %12s %12s %12s %8s\n", "document", "xml_parse", "pugixml", "rapidxml", "ratio");
+    for (const auto& [name, r] : Results)
+    {
+        size_t bytes = Sizes[name];
+        std::printf("%-30s %7.0f MB/s %7.0f MB/s %7.0f MB/s %7.2fx\n", name.c_str(),
+                    megabytes_per_second(bytes, r.ours), megabytes_per_second(bytes, r.pugixml),
+                    megabytes_per_second(bytes, r.rapidxml), r.ratio);
+    }
+}
 
 void register_all()
 {
-    const size_t sizes[] = {100 * 1000, 1000 * 1000, 10 * 1000 * 1000};
-    const char* const size_names[] = {"100KB", "1MB", "10MB"};
-    for (int kind = 0; kind < 2; ++kind)
+    for (const bench::table_pair& pair :
+         bench::table_pairs({{"100KB", "100000"}, {"1MB", "1000000"}, {"10MB", "10000000"}}))
     {
-        for (int s = 0; s < 3; ++s)
+        for (const auto& [kind, path] :
+             {std::pair{"customization", pair.customization}, {"variants", pair.variants}})
         {
-            std::string suffix = std::string("/") + KIND_NAMES[kind] + "_" + size_names[s];
-            size_t size = sizes[s];
-            benchmark::RegisterBenchmark(("fastxml" + suffix).c_str(), parse_with_fastxml, kind, size)
-                ->Unit(benchmark::kMicrosecond);
-#if YLIB_HAVE_PUGIXML
-            benchmark::RegisterBenchmark(("pugixml" + suffix).c_str(), parse_with_pugixml, kind, size)
-                ->Unit(benchmark::kMicrosecond);
-#endif
-#if YLIB_HAVE_RAPIDXML
-            benchmark::RegisterBenchmark(("rapidxml" + suffix).c_str(), parse_with_rapidxml, kind, size)
-                ->Unit(benchmark::kMicrosecond);
-#endif
+            for (bool cold : {false, true})
+            {
+                std::string name = std::string(kind) + "_" + pair.label + (cold ? "/cold" : "/warm");
+                Sizes[name] = static_cast<size_t>(std::filesystem::file_size(path));
+                // Rounds enough for about a second of each series.
+                int64_t rounds = std::clamp<int64_t>(
+                    static_cast<int64_t>(400e6 / static_cast<double>(Sizes[name])), 20, 4000);
+                benchmark::RegisterBenchmark(("xml_parse/" + name).c_str(), parse_paired, name, path, cold)
+                    ->UseManualTime()
+                    ->Iterations(rounds)
+                    ->Unit(benchmark::kMicrosecond);
+            }
         }
     }
 }
@@ -420,20 +439,9 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     register_all();
-    // Seven repetitions unless the command line says otherwise: the summary keeps the best one.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7";
-    if (std::none_of(args.begin(), args.end(),
-                     [](const char* a) { return std::strncmp(a, "--benchmark_repetitions", 23) == 0; }))
-    {
-        args.push_back(repetitions.data());
-    }
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
     benchmark::Initialize(&argc, argv);
-    summary_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    print_summary();
     return 0;
 }

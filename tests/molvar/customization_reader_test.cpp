@@ -2,11 +2,14 @@
 // tables that show one rule each.
 #include "customization_reader.h"
 #include "table_fixture.h"
+#include "target_writer.h"
+#include "variant_reader.h"
 
 #include "base/crc.h"
 #include "support/error_capture.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -166,6 +169,25 @@ TEST_F(customization_reader, the_example_vehicle_reads_every_kind_of_component_a
     EXPECT_EQ(text(root_->externalized_components[1]), "coupe_hood_scoop");
     ASSERT_EQ(root_->externalized_wheel_group_count, 1u);
     EXPECT_EQ(text(root_->externalized_wheel_groups[0]), "coupe_wheels_sport");
+}
+
+TEST_F(customization_reader, keeps_nothing_of_its_document_so_the_variant_table_reuses_that_memory)
+{
+    std::string examples = std::string(YLIB_TEST_SOURCE_ROOT) + "/examples/";
+    size_t used = temp_pool.private_get_space_used();
+    ASSERT_TRUE(read_customization_table((examples + "coupe_customization.xtbl").c_str(), root_));
+    EXPECT_EQ(temp_pool.private_get_space_used(), used);
+
+    // Whatever still pointed into the document would now read this.
+    auto* base = static_cast<char*>(temp_pool.private_get_base());
+    std::memset(base + used, 'X', temp_pool.private_get_high_water() - used);
+    ASSERT_TRUE(read_variant_table((examples + "coupe_variants.xtbl").c_str(), root_));
+    cf_handle* image = cf_open_memory(nullptr, 1 << 16, "wb", 0, "image");
+    ASSERT_TRUE(write_target_items(image, root_));
+    std::ifstream golden(std::string(YLIB_TEST_DIR) + "/golden/coupe.cvtf_pc", std::ios::binary);
+    std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cf_memory_data(image)), cf_size(image)), expected);
+    cf_close(image);
 }
 
 TEST_F(customization_reader, tables_that_cannot_be_read_fail_with_their_reason)

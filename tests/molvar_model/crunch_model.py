@@ -164,7 +164,9 @@ class _Parser:
                         if i < n and data[i] == 0:
                             self.fail_zero(i)
                         if i >= n or data[i] != 0x3E:
-                            self.fail(b"Syntax error in close tag '%s'" % data[start:i][:255])
+                            # The quote is the name alone: the parser ends it with a terminator
+                            # before it skips the white space behind it.
+                            self.fail(b"Syntax error in close tag '%s'" % name[:255])
                     i += 1
                     if _ascii_lower(name) != _ascii_lower(element.name):
                         self.fail(b"Malformed XML close tag ('%s') (doesn't match \"%s\")!" % (name, element.name))

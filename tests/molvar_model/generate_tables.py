@@ -8,6 +8,13 @@ and color groups and wheel groups; and they are salted with the odd values the r
 absent optional elements, empty arrays, comments inside texts).
 
     generate_tables.py <seed> <folder>   writes <folder>/cust.xtbl and <folder>/variants.xtbl
+
+A second kind of pair is a typical vehicle of a given size, for measuring: every table crunches
+without a failure, tab-indented as the game's tools write them, each table about the given number
+of bytes; "limit" makes the largest pair whose record tree still fits the 1 MiB image (checked
+with the crunch model).
+
+    generate_tables.py --bytes <size or limit> <seed> <folder>
 """
 
 import os
@@ -571,12 +578,227 @@ def vehicle_name(seed):
     return VEHICLES[seed % len(VEHICLES)]
 
 
+# -- typical vehicles of a given size ---------------------------------------------------------------
+
+
+class Typical:
+    """Tables a vehicle artist would make: many slots of a handful of components, a few color slots
+    with colors and palettes, variants that pick components and colors that exist."""
+
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.out = []
+        self.depth = 0
+        self.components = []  # (slot name, component name)
+        self.colors = []      # (slot name, component name, color name)
+
+    def open(self, tag):
+        self.out.append("\t" * self.depth + "<%s>\n" % tag)
+        self.depth += 1
+
+    def close(self, tag):
+        self.depth -= 1
+        self.out.append("\t" * self.depth + "</%s>\n" % tag)
+
+    def el(self, tag, value):
+        self.out.append("\t" * self.depth + "<%s>%s</%s>\n" % (tag, value, tag))
+
+    def word(self):
+        return self.r.choice(WORDS[:29])
+
+    def size(self):
+        return sum(len(t) for t in self.out)
+
+    def text(self):
+        return "".join(self.out)
+
+    def component(self, slot, index):
+        name = "%s_%s_%d" % (slot, self.word(), index)
+        self.components.append((slot, name))
+        self.open("Component")
+        self.el("Name", name)
+        self.el("DisplayName", "%s %s %d" % (self.word().capitalize(), self.word(), index))
+        self.el("Price", str(self.r.randint(0, 40) * 250))
+        self.el("Buyable", self.r.choice(["yes", "yes", "no"]))
+        self.open("Properties")
+        self.open("Variant_component")
+        self.el("VID_list", ", ".join(str(self.r.randint(1, 12)) for _ in range(self.r.randint(1, 4))))
+        self.el("Material_list", ", ".join("%s_%s" % (self.word(), self.word()) for _ in range(self.r.randint(1, 3))))
+        self.close("Variant_component")
+        self.close("Properties")
+        self.close("Component")
+
+    def color_slot(self, index):
+        slot = "paint_%d" % index
+        self.open("Slot")
+        self.el("Name", slot)
+        self.el("Camera_Info", "cam_paint")
+        self.open("Components")
+        for c in range(2):
+            cname = "%s_coat_%d" % (slot, c)
+            self.open("Component")
+            self.el("Name", cname)
+            self.el("DisplayName", "Coat %d" % c)
+            self.el("Price", str(self.r.randint(1, 20) * 100))
+            self.el("Buyable", "yes")
+            self.open("Color_slots")
+            for k in range(8):
+                color = "%s_%s_%d" % (cname, self.word(), k)
+                self.colors.append((slot, cname, color))
+                self.open("Color_slot")
+                self.el("Name", color)
+                self.el("DisplayName", color.capitalize())
+                self.el("Material_list", "%s_paint, %s_trim" % (self.word(), self.word()))
+                self.open("Palettes")
+                for m in range(2):
+                    self.open("Palette")
+                    self.el("Name", "pal_%s_%d" % (self.word(), m))
+                    self.el("Price", str(self.r.randint(0, 9) * 50))
+                    self.close("Palette")
+                self.close("Palettes")
+                self.close("Color_slot")
+            self.close("Color_slots")
+            self.close("Component")
+        self.close("Components")
+        self.close("Slot")
+
+    def customization(self, target, slots):
+        self.out = ['<?xml version="1.0" encoding="utf-8"?>\n']
+        self.depth = 0
+        for tag in ("root", "Table", "Custom_vehicle_properties"):
+            self.open(tag)
+        self.open("Color_Slots")
+        for k in range(2):
+            self.color_slot(k)
+        self.close("Color_Slots")
+        self.open("Component_Slots")
+        # Slots are spread evenly over the size, with as many components each as it takes.
+        per_slot = max(1, (target - self.size()) // slots)
+        for s in range(slots):
+            slot = "slot_%d_%s" % (s, self.word())
+            self.open("Slot")
+            self.el("Name", slot)
+            self.el("Camera_Info", self.r.choice(["cam_side", "cam_front", "(none selected)"]))
+            self.open("Components")
+            start = self.size()
+            index = 0
+            while index < 255 and (index == 0 or self.size() - start < per_slot):
+                self.component(slot, index)
+                index += 1
+            self.close("Components")
+            self.close("Slot")
+            if self.size() >= target:
+                break
+        self.close("Component_Slots")
+        for tag in ("Custom_vehicle_properties", "Table", "root"):
+            self.close(tag)
+        return self.text()
+
+    def variant(self, index):
+        self.open("Variant")
+        self.el("Name", "variant_%d_%s" % (index, self.word()))
+        self.el("Weight", str(self.r.randint(1, 10)))
+        self.el("ParkingWeight", str(self.r.randint(0, 20)))
+        self.el("Type", self.r.choice(["rich", "poor", "normal", "pimped"]))
+        self.el("Display_Name", "%s %d" % (self.word().capitalize(), index))
+        self.el("File_Id", str(self.r.randint(0, 60000)))
+        self.open("Components")
+        for _ in range(2):
+            self.open("Component_Group")
+            self.open("Component_Chances")
+            for _ in range(self.r.randint(1, 3)):
+                self.open("Component_Chance")
+                self.el("Weight", str(self.r.randint(1, 100)))
+                self.open("Components")
+                for _ in range(self.r.randint(1, 3)):
+                    slot, name = self.r.choice(self.components)
+                    self.open("Component_Element")
+                    self.el("Slot", slot)
+                    self.el("Component", name)
+                    self.close("Component_Element")
+                self.close("Components")
+                self.close("Component_Chance")
+            self.close("Component_Chances")
+            self.close("Component_Group")
+        self.close("Components")
+        self.open("Colors")
+        self.open("Color_Group")
+        self.open("Color_Chances")
+        self.open("Color_Chance")
+        self.el("Weight", "100")
+        self.open("Color_Choices")
+        for _ in range(2):
+            slot, cname, color = self.r.choice(self.colors)
+            self.open("Color_Choice")
+            self.el("Slot", slot)
+            self.el("Component", cname)
+            self.el("Color_Slot", color)
+            self.open("Color")
+            self.el("Color_Pool", "pool_%s" % self.word())
+            self.close("Color")
+            self.close("Color_Choice")
+        self.close("Color_Choices")
+        self.close("Color_Chance")
+        self.close("Color_Chances")
+        self.close("Color_Group")
+        self.close("Colors")
+        self.open("Wheels")
+        self.open("Wheel_Group")
+        for tag in ("Front_Width", "Front_Size", "Rear_Width", "Rear_Size", "Weight"):
+            self.el(tag, str(self.r.randint(5, 25)))
+        self.close("Wheel_Group")
+        self.close("Wheels")
+        self.close("Variant")
+
+    def variants(self, target):
+        self.out = ['<?xml version="1.0" encoding="utf-8"?>\n']
+        self.depth = 0
+        for tag in ("root", "Table", "Vehicle", "Variants"):
+            self.open(tag)
+        index = 0
+        while self.size() < target:
+            self.variant(index)
+            index += 1
+        for tag in ("Variants", "Vehicle", "Table", "root"):
+            self.close(tag)
+        return self.text()
+
+
+def typical(seed, target):
+    """A typical vehicle's (customization table, variant table), each about `target` bytes."""
+    g = Typical(seed)
+    cust = g.customization(target, max(8, min(256, target // 4000)))
+    return cust, g.variants(target)
+
+
+def image_bytes(cust, variants):
+    """The size of the pair's target, or None when its crunch fails (the image is full)."""
+    import crunch_model
+    code, _, _, target = crunch_model.run(b"v", b"c.xtbl", cust.encode(), b"v.xtbl", variants.encode())
+    return len(target) if code == 0 else None
+
+
+def largest_typical(seed):
+    """The largest typical pair whose crunch succeeds, to within 2 percent. The image grows with the
+    tables' size, so one crunch of a small pair gives the estimate, which is then stepped down
+    until the crunch succeeds."""
+    probe = 400000
+    target = int(probe * (1 << 20) / image_bytes(*typical(seed, probe)))
+    while image_bytes(*typical(seed, target)) is None:
+        target -= target // 50
+    return typical(seed, target)
+
+
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) == 5 and argv[1] == "--bytes":
+        seed, folder = int(argv[3]), argv[4]
+        cust, variants = largest_typical(seed) if argv[2] == "limit" else typical(seed, int(argv[2]))
+    elif len(argv) == 3:
+        seed, folder = int(argv[1]), argv[2]
+        cust, variants = generate(seed)
+    else:
         print(__doc__)
         return 2
-    seed, folder = int(argv[1]), argv[2]
-    cust, variants = generate(seed)
     os.makedirs(folder, exist_ok=True)
     for name, text in (("cust.xtbl", cust), ("variants.xtbl", variants)):
         if text is not None:

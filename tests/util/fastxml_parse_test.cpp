@@ -115,8 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"<a x=\x01>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x='"},
         failure_case{"<r>\n<a x", "t.xtbl", "t.xtbl (line 2): Syntax error in open tag 'a x'"},
         failure_case{"<", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag ''"},
-        failure_case{"<a></a x>", "t.xtbl", "t.xtbl (line 1): Syntax error in close tag 'a '"},
+        // A close tag's quote is its name alone: the name is terminated before the white space
+        // behind it is skipped, so a line feed there never splits the message.
+        failure_case{"<a></a x>", "t.xtbl", "t.xtbl (line 1): Syntax error in close tag 'a'"},
         failure_case{"<a></a", nullptr, "(line 1): Syntax error in close tag 'a'"},
+        failure_case{"<root><Table>\n</Table\n</root>", "t.xtbl",
+                     "t.xtbl (line 2): Syntax error in close tag 'Table'"},
+        failure_case{"<a></ a \t/>", "t.xtbl", "t.xtbl (line 1): Syntax error in close tag 'a'"},
         // Line feeds inside tags are not counted.
         failure_case{"<a\n\n>\n</b>", "t.xtbl",
                      "t.xtbl (line 2): Malformed XML close tag ('b') (doesn't match \"a\")!"},

@@ -7,6 +7,7 @@
 #include "base/str.h"
 #include "component_reader.h"
 #include "find_component.h"
+#include "memory/y_allocator.h"
 #include "name_list.h"
 #include "table_text.h"
 #include "util/fastxml.h"
@@ -439,9 +440,44 @@ bool read_properties(table_reading& reading, const xml_element* properties)
 
 } // namespace
 
+namespace
+{
+
+// Nothing of the customization document outlives its read: the reader copies every text it
+// keeps into the image, and the pending references hold their own copies of the names. So the
+// node pool is given back to where it stood when the read ends, and the variant table is then
+// loaded into the same memory, whose pages the first table has already mapped. A pool that
+// traces keeps both documents, so that its trace shows only the loads.
+class document_memory_scope
+{
+public:
+    explicit document_memory_scope(y_allocator* pool)
+        : pool_(pool != nullptr && pool->private_is_mempool() && (pool->flags & TRACE_ALLOCS) == 0 ? pool
+                                                                                                   : nullptr),
+          used_(pool_ != nullptr ? pool_->private_get_space_used() : 0)
+    {
+    }
+    ~document_memory_scope()
+    {
+        if (pool_ != nullptr)
+        {
+            pool_->private_restore_to_mark(used_);
+        }
+    }
+    document_memory_scope(const document_memory_scope&) = delete;
+    document_memory_scope& operator=(const document_memory_scope&) = delete;
+
+private:
+    y_allocator* pool_;
+    size_t used_;
+};
+
+} // namespace
+
 bool read_customization_table(const char* file_name, vehicle_customization* root)
 {
     ylog_info(false, ylog_default_channel(), "molvar: Crunching customization table %s.", file_name);
+    document_memory_scope document_memory(Xml_node_pool);
     const xml_element* properties =
         load_table_entry(file_name, "Could not parse customization table '%s'.", "Custom_vehicle_properties",
                          "Could not find a vehicle entry in the table '%s'.");

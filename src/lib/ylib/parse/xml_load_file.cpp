@@ -2,6 +2,7 @@
 
 #include "base/str.h"
 #include "cfile/cfile.h"
+#include "memory/pool_prefault.h"
 #include "memory/y_allocator.h"
 #include "platform/file.h"
 #include "util/fastxml.h"
@@ -54,10 +55,15 @@ char* load_text(cf_handle* file, const char* file_name, uint32_t* length)
         return nullptr;
     }
     y_allocator* pool = Xml_node_pool;
-    char* text =
-        pool != nullptr
-            ? static_cast<char*>(pool->private_alloc(size_t{*length} + 1, text_alignment(pool, *length)))
-            : nullptr;
+    char* text = nullptr;
+    if (pool != nullptr)
+    {
+        size_t alignment = text_alignment(pool, *length);
+        // The whole text is written at once: its pages are mapped in one step, not faulted in
+        // one by one as the read reaches them.
+        pool_prefault_ahead(pool, size_t{*length} + alignment);
+        text = static_cast<char*>(pool->private_alloc(size_t{*length} + 1, alignment));
+    }
     if (text == nullptr)
     {
         str_format(Xml_error_text, sizeof(Xml_error_text), "Mempool \"%s\" not large enough!",

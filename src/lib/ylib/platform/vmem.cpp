@@ -1,7 +1,13 @@
 #include "platform/vmem.h"
 
 #include <atomic>
+#include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels answer EINVAL
+#endif
 
 namespace platform
 {
@@ -55,6 +61,20 @@ bool vmem_decommit(void* address, size_t bytes)
 bool vmem_release(void* address, size_t bytes)
 {
     return ::munmap(address, bytes) == 0;
+}
+
+bool vmem_prefault(void* address, size_t bytes)
+{
+    // One call maps every page, where each first touch would trap into the system on its own
+    // (a fault costs several times what zeroing the page does). Older kernels refuse the advice.
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    uintptr_t first = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(address) + bytes + page - 1) & ~(page - 1);
+    if (bytes == 0)
+    {
+        return true;
+    }
+    return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
 }
 
 void vmem_fail_commits_after(int successes)

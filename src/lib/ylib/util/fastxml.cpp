@@ -48,6 +48,10 @@ struct open_level
 {
     xml_element* text_head;
     xml_element* text_tail;
+    // The element's last child so far: where the next child is linked, so appending never
+    // searches (the add-child cache would find the parent in its top entry, but only after a
+    // loop that the parser does not need).
+    xml_element* last_child;
     const char* name; // the element's name, at hand for the close tag
     size_t name_length;
 };
@@ -65,18 +69,12 @@ const char* shown(const char* source_name)
     return source_name != nullptr ? source_name : "(null)";
 }
 
-// Copies [from, to) into quote (at most QUOTE_CHARS). `patched`, when inside the range, is a
-// byte the parser has already overwritten with a terminator; it is shown as `original`.
-const char* quote_of(char (&quote)[QUOTE_CHARS + 1], const char* from, const char* to,
-                     const char* patched = nullptr, char original = 0)
+// Copies [from, to) into quote (at most QUOTE_CHARS).
+const char* quote_of(char (&quote)[QUOTE_CHARS + 1], const char* from, const char* to)
 {
     size_t count = std::min(static_cast<size_t>(to - from), QUOTE_CHARS);
     std::memcpy(quote, from, count);
     quote[count] = '\0';
-    if (patched != nullptr && patched >= from && patched < from + count)
-    {
-        quote[patched - from] = original;
-    }
     return quote;
 }
 
@@ -138,24 +136,20 @@ struct scan_state
     node_span nodes;
 };
 
-// A new node with the name and no text, appended to the parent when there is one; null with
-// the pool-exhaustion message otherwise.
-XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name, xml_element* parent)
+// A new node with the name and no text and nothing linked to it; null with the pool-exhaustion
+// message.
+XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name)
 {
     if (s.nodes.next == s.nodes.limit)
     {
         s.nodes = reserve.refill(s.nodes);
         if (s.nodes.next == nullptr)
         {
-            return xml_new_node(name, nullptr, parent, reserve.pool());
+            return xml_new_node(name, nullptr, nullptr, reserve.pool());
         }
     }
     xml_element* element = s.nodes.next++;
     *element = xml_element{name, nullptr, nullptr, nullptr};
-    if (parent != nullptr)
-    {
-        xml_append_child(parent, element);
-    }
     return element;
 }
 
@@ -186,7 +180,7 @@ XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned ch
     {
         return fail_step(p, "Text outside of a tag!");
     }
-    xml_element* piece = take_node(s, reserve, p, nullptr);
+    xml_element* piece = take_node(s, reserve, p);
     if (piece == nullptr)
     {
         Fail_at = p;
@@ -314,17 +308,25 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     {
         return fail_step(name, "Parse stack overflow in XML module!");
     }
-    xml_element* parent = s.depth > 0 ? Parse_stack[s.depth - 1] : nullptr;
-    xml_element* element = take_node(s, reserve, name, parent);
+    xml_element* element = take_node(s, reserve, name);
     if (element == nullptr)
     {
         Fail_at = name;
         return nullptr; // node creation has set the message
     }
+    if (s.depth > 0)
+    {
+        open_level& parent = Open_levels[s.depth - 1];
+        xml_element** link =
+            parent.last_child != nullptr ? &parent.last_child->next : &Parse_stack[s.depth - 1]->first_child;
+        *link = element;
+        parent.last_child = element;
+    }
     int level = s.depth++;
     Parse_stack[level] = element;
     Open_levels[level].text_head = nullptr;
     Open_levels[level].text_tail = nullptr;
+    Open_levels[level].last_child = nullptr;
 
     unsigned char ended_by = 0;
     char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
@@ -417,8 +419,10 @@ step close_tag_tail(const scan_state& s, char* name, char* name_end, char ended_
     {
         return fail_terminator(s.begin, q);
     }
+    // The name was terminated before the white space behind it was skipped, so the quote, read
+    // as a text, ends at the name: a line feed behind it never splits the message.
     char quote[QUOTE_CHARS + 1];
-    fail_at(q, "Syntax error in close tag '%s'", quote_of(quote, name, q, name_end, ended_by));
+    fail_at(q, "Syntax error in close tag '%s'", quote_of(quote, name, name_end));
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Node memory of the XML parser. Internal to the XML module.
 #pragma once
 
+#include "memory/pool_prefault.h"
 #include "memory/y_allocator.h"
 #include "util/fastxml.h"
 
@@ -41,9 +42,10 @@ public:
     // More nodes once `used` is used up, or an empty span when they are to be taken singly.
     [[gnu::noinline]] node_span refill(node_span used)
     {
-        if (batched_ && grow(count_in(used)))
+        size_t count = count_in(used);
+        if (batched_ && (count < capacity_ || grow(count)))
         {
-            return node_span{block_ + count_in(used), block_ + capacity_};
+            return node_span{block_ + count, block_ + prepare(count)};
         }
         settle(used);
         batched_ = false;
@@ -64,6 +66,19 @@ public:
 
 private:
     static constexpr size_t NODE = sizeof(xml_element);
+    // Nodes whose pages are mapped in one step when the parse reaches them: the nodes are
+    // written one after the other, so these surely will be, while the rest of a reserve that
+    // doubled may never be (and a page made present costs about what its first touch would).
+    static constexpr size_t PREPARED_NODES = 2048;
+
+    // Maps the pages of the next nodes from `count` on and answers where the span of nodes
+    // handed out ends: there, so that the next refill prepares the next stretch.
+    size_t prepare(size_t count)
+    {
+        size_t end = std::min(capacity_, count + PREPARED_NODES);
+        pool_prefault_range(pool_, block_ + count, (end - count) * NODE);
+        return end;
+    }
 
     size_t count_in(node_span used) const
     {
@@ -85,8 +100,11 @@ private:
         size_t room = capacity_ + pool_->private_get_space_free() / NODE;
         // Doubling, by at least 256 and at most 65536 nodes a step.
         size_t wanted = std::min(room, capacity_ + std::clamp<size_t>(capacity_, 256, 1 << 16));
-        if (wanted <= count ||
-            pool_->private_extend(block_, wanted * NODE, alignof(xml_element), nullptr, 0) == nullptr)
+        if (wanted <= count)
+        {
+            return false;
+        }
+        if (pool_->private_extend(block_, wanted * NODE, alignof(xml_element), nullptr, 0) == nullptr)
         {
             return false;
         }

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fastxml_detail
 {
 
@@ -117,6 +121,105 @@ inline uint64_t stop_bytes(uint64_t word, unsigned char a, unsigned char b)
     return bytes_below(word, 33) | bytes_equal(word, a) | bytes_equal(word, b);
 }
 
+#if defined(__SSE2__)
+
+// --- sixteen bytes at a time (x86-64: SSE2 is always there) ---------------------------------------
+//
+// One compare per class over sixteen bytes and a mask of the bytes that matched: fewer steps
+// than the word arithmetic below for the same sixteen bytes. A block is read only while it lies
+// wholly before the terminator behind the text, as the words are.
+
+inline __m128i load_block(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The mask of the bytes from 0 to 32: terminators and white space.
+inline unsigned low_bytes(__m128i block)
+{
+    __m128i limit = _mm_set1_epi8(32);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block)));
+}
+
+inline unsigned bytes_equal_mask(__m128i block, unsigned char c)
+{
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(c)))));
+}
+
+// The first byte from p that is a terminator, white space or one of the two given bytes, and in
+// `byte` its value.
+XML_HOT char* find_stop(char* p, const char* end, unsigned char a, unsigned char b, uint8_t cls,
+                        unsigned char& byte)
+{
+    while (end - p >= 15)
+    {
+        __m128i block = load_block(p);
+        unsigned stops = low_bytes(block) | bytes_equal_mask(block, a) | bytes_equal_mask(block, b);
+        if (stops != 0)
+        {
+            p += std::countr_zero(stops);
+            byte = static_cast<unsigned char>(*p);
+            return p;
+        }
+        p += 16;
+    }
+    while (!has(*p, cls))
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+// The first '<' or terminator from p, and in `byte` which of the two it is.
+XML_HOT char* find_markup(char* p, const char* end, unsigned char& byte)
+{
+    while (end - p >= 15)
+    {
+        __m128i block = load_block(p);
+        unsigned stops = bytes_equal_mask(block, '<') | bytes_equal_mask(block, 0);
+        if (stops != 0)
+        {
+            p += std::countr_zero(stops);
+            byte = static_cast<unsigned char>(*p);
+            return p;
+        }
+        p += 16;
+    }
+    while (*p != '<' && *p != '\0')
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+// The first byte from p that is not white space, with its value in `byte`.
+XML_HOT char* skip_white(char* p, const char* end, unsigned char& byte)
+{
+    while (end - p >= 15)
+    {
+        __m128i block = load_block(p);
+        unsigned white = low_bytes(block) & ~bytes_equal_mask(block, 0);
+        if (white != 0xFFFF)
+        {
+            p += std::countr_one(white);
+            byte = static_cast<unsigned char>(*p);
+            return p;
+        }
+        p += 16;
+    }
+    while (has(*p, CC_WHITE))
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+#else
+
 // The first byte from p that is a terminator, white space or one of the two given bytes, and in
 // `byte` its value, taken from the word already read. Two words per step, so that most names and
 // values end within the first one.
@@ -184,31 +287,6 @@ XML_HOT char* find_markup(char* p, const char* end, unsigned char& byte)
     return p;
 }
 
-// Names up to this long are compared with three words and a mask instead of a loop.
-constexpr size_t SHORT_NAME = 24;
-
-// The masks of the first `length` bytes of three words, for every length up to SHORT_NAME.
-struct name_masks
-{
-    uint64_t of[SHORT_NAME + 1][3];
-
-    constexpr name_masks() : of{}
-    {
-        for (size_t length = 0; length <= SHORT_NAME; ++length)
-        {
-            for (size_t word = 0; word < 3; ++word)
-            {
-                size_t bytes = length > 8 * word ? std::min<size_t>(length - 8 * word, 8) : 0;
-                of[length][word] = bytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
-            }
-        }
-    }
-};
-
-constexpr name_masks Name_masks;
-
-// --- white space ----------------------------------------------------------------------------------
-
 // The first byte from p that is not white space, with its value in `byte`.
 XML_HOT char* skip_white(char* p, const char* end, unsigned char& byte)
 {
@@ -231,6 +309,31 @@ XML_HOT char* skip_white(char* p, const char* end, unsigned char& byte)
     byte = static_cast<unsigned char>(*p);
     return p;
 }
+
+#endif
+
+// Names up to this long are compared with three words and a mask instead of a loop.
+constexpr size_t SHORT_NAME = 24;
+
+// The masks of the first `length` bytes of three words, for every length up to SHORT_NAME.
+struct name_masks
+{
+    uint64_t of[SHORT_NAME + 1][3];
+
+    constexpr name_masks() : of{}
+    {
+        for (size_t length = 0; length <= SHORT_NAME; ++length)
+        {
+            for (size_t word = 0; word < 3; ++word)
+            {
+                size_t bytes = length > 8 * word ? std::min<size_t>(length - 8 * word, 8) : 0;
+                of[length][word] = bytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+            }
+        }
+    }
+};
+
+constexpr name_masks Name_masks;
 
 inline bool is_white(unsigned char byte)
 {
