@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 namespace
@@ -19,8 +20,12 @@ constexpr uint64_t SLACK_MS = 1500;
 
 struct timed
 {
-    uint64_t start = platform::monotonic_milliseconds();
-    uint64_t elapsed() const { return platform::monotonic_milliseconds() - start; }
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    uint64_t elapsed() const
+    {
+        auto took = std::chrono::steady_clock::now() - start;
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    }
 };
 
 TEST(LocalSocket, ConnectAnswersHowTheAttemptEndedWithinItsBound)

@@ -85,10 +85,16 @@ TEST_P(misbehaving_viewer, ListenerGivesUpWithinTheBudget)
     EXPECT_TRUE(listener.failed()) << printed;
     EXPECT_FALSE(listener.connected());
     // A viewer that does not accept is not one more reason to start another: the tool only says
-    // that it gave up. The others connected and lost the connection on a send.
-    EXPECT_EQ(printed, GetParam() == misbehaviour::full_backlog
-                           ? "Could not connect to 127.0.0.1:" + std::to_string(peer.port()) + ".\n"
-                           : std::string());
+    // that it gave up. One that never reads took the connection and lost it on a send. (One that
+    // resets may do so before the connect completes, which then reads as nobody listening.)
+    if (GetParam() == misbehaviour::full_backlog)
+    {
+        EXPECT_EQ(printed, "Could not connect to 127.0.0.1:" + std::to_string(peer.port()) + ".\n");
+    }
+    if (GetParam() == misbehaviour::never_reads)
+    {
+        EXPECT_EQ(printed, "");
+    }
 }
 
 // Ends a child that outlived the test's bound, by its pid, and answers its exit code (-1 when

@@ -245,6 +245,9 @@ def main():
         viewers.append(start_viewer(env, transcript, "--port", str(zor_port), "--listen", "windows:%d" % windows_port,
                                     "--listen", "mirexa:%d" % mirexa_port))
         send(env, "--viewer", "mirexa", "--port", str(mirexa_port), "--status", "TOOLNAME:molvar")
+        # A tool that stays connected while the window is looked at, busy with a task.
+        live = socket.create_connection(("127.0.0.1", mirexa_port), timeout=5)
+        live.sendall(b"HELOcrunch-farm\nSTATcrunching 40 vehicles\nGPRO 60\n")
         sent = []
         for kind, port in (("zor", zor_port), ("windows", windows_port)):
             for option, level in LEVELS:
@@ -253,18 +256,21 @@ def main():
                     text = "%s listener, %s line %d" % (kind, level, i)
                     send(env, *([option] if option else []), "--viewer", kind, "--port", str(port), text)
                     sent.append((kind, level, text))
-        tools = 1 + len(sent)
+        tools = 1 + len(sent)  # the live tool stays
         wait_for(lambda: sum(1 for line in read_lines(transcript) if "closed at" in line) >= tools, 15,
                  "every tool's goodbye")
         shown = read_lines(transcript)
         check_messages(shown, sent)
         if not any("molvar (mirexa), connected, said goodbye, closed at" in line for line in shown):
             raise SystemExit("no status line for the tool that greeted: %r" % shown)
+        wait_for(lambda: read_lines(transcript)[-1] == "Connected: crunch-farm", 5,
+                 "the connected tools to be the live one only (%r)" % read_lines(transcript)[-1])
 
         time.sleep(0.5)  # let the window paint
         counts = screenshot(display, work)
         if counts[ERROR_RGB] < 50 or counts[WARNING_RGB] < 50:
             raise SystemExit("the screenshot lacks the line colours: %r" % counts)
+        live.close()
 
         viewers.append(start_viewer(env, second_transcript, "--port", str(free_port())))
         first_at = [line for line in read_lines(transcript) if line.startswith("window at ")][0]

@@ -199,7 +199,9 @@ class viewer_window:
             self.note(r.line())
         if kind in ("connect", "hello", "disconnect"):
             names = self.log.connected_tools()
-            self.tools_label.config(text="Connected: " + (", ".join(names) if names else "(no tool)"))
+            shown = "Connected: " + (", ".join(names) if names else "(no tool)")
+            self.tools_label.config(text=shown)
+            self.note(shown)
         if added:
             self.update_count()
 

@@ -16,6 +16,13 @@ namespace
 std::atomic<int> Started{0};
 thread_local long Last_error = 0;
 
+uint64_t monotonic_milliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
 // Waits until the socket is ready for the events or the deadline passes. Answers false on a
 // timeout (Last_error ETIMEDOUT) or a failed poll.
 bool wait_ready(socket_handle socket, short events, uint64_t deadline)
@@ -203,13 +210,6 @@ void socket_close(socket_handle socket)
     {
         ::close(socket);
     }
-}
-
-uint64_t monotonic_milliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 } // namespace platform

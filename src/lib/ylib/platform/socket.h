@@ -55,7 +55,4 @@ long socket_receive(socket_handle socket, void* buffer, size_t size, unsigned ti
 
 void socket_close(socket_handle socket);
 
-// Milliseconds of a monotonic clock, for deadlines that span several calls.
-uint64_t monotonic_milliseconds();
-
 } // namespace platform

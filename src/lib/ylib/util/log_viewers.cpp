@@ -12,6 +12,7 @@
 #include "platform/detached_program.h"
 #include "platform/program_search.h"
 #include "platform/system_path.h"
+#include "platform/time.h"
 
 #include <cstdio>
 #include <cstring>
@@ -100,14 +101,19 @@ struct address_text
     char text[24];
 };
 
+uint64_t now_ms()
+{
+    return platform::performance_counter() / (platform::performance_frequency() / 1000);
+}
+
 uint64_t budget_deadline()
 {
-    return platform::monotonic_milliseconds() + CONNECT_BUDGET_MS;
+    return now_ms() + CONNECT_BUDGET_MS;
 }
 
 unsigned remaining_ms(uint64_t deadline)
 {
-    uint64_t now = platform::monotonic_milliseconds();
+    uint64_t now = now_ms();
     return now >= deadline ? 0 : static_cast<unsigned>(deadline - now);
 }
 
@@ -332,7 +338,7 @@ bool ylog_socket_listener::close_gracefully()
     platform::socket_shutdown_send(socket_);
     // Drain until the viewer closes its side, within one bound in all, so a viewer that keeps the
     // connection open (or keeps talking) cannot hold the tool.
-    uint64_t deadline = platform::monotonic_milliseconds() + DRAIN_LIMIT_MS;
+    uint64_t deadline = now_ms() + DRAIN_LIMIT_MS;
     char discard[1024];
     long received;
     do

@@ -77,7 +77,8 @@ protected:
 
     // The socket and connect steps common to every viewer; false after printing the reason.
     bool open_socket();
-    // One connection attempt, within the budget that ends at deadline (monotonic milliseconds).
+    // One connection attempt, within the budget that ends at deadline (milliseconds of
+    // platform::performance_counter).
     platform::connect_result try_connect(uint64_t deadline);
     // Starts the viewer found at program (Windows-style path), run by interpreter when one is
     // given; answers whether it started.
