@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -265,36 +266,11 @@ bool parse_value_line(std::string_view line, registry_value* value)
     return parse_data(trim(rest.substr(1)), &value->bytes);
 }
 
-} // namespace
-
-const char* registry_file_path()
+// Collects the values of the wanted key from every section that names it; false when none does.
+bool scan_key(const std::string& text, const std::string& wanted, registry_key* found)
 {
-    const char* path = std::getenv("YLIB_REGISTRY_FILE");
-    return (path != nullptr && path[0] != '\0') ? path : REGISTRY_FILE_DEFAULT_PATH;
-}
-
-const char* registry_file_problem()
-{
-    return Last_problem == input_problem::none ? "" : input_problem_text(Last_problem);
-}
-
-registry_key* registry_open_key(const char* root, const char* path)
-{
-    Last_problem = input_problem::none;
-    if (root == nullptr || path == nullptr)
-    {
-        return nullptr;
-    }
-    std::string raw;
-    if (!read_whole_file(registry_file_path(), &raw))
-    {
-        return nullptr;
-    }
-    std::string wanted = std::string(root) + "\\" + path;
-    registry_key found;
     bool seen = false;
     bool inside = false;
-    std::string text = to_8bit(raw);
     for_each_logical_line(text,
                           [&](std::string_view line)
                           {
@@ -316,10 +292,51 @@ registry_key* registry_open_key(const char* root, const char* path)
                               {
                                   // A name given twice is kept twice: the query answers the first,
                                   // so no value is ever compared with all the others.
-                                  found.values.push_back(std::move(value));
+                                  found->values.push_back(std::move(value));
                               }
                           });
-    return seen ? new registry_key(std::move(found)) : nullptr;
+    return seen;
+}
+
+} // namespace
+
+const char* registry_file_path()
+{
+    const char* path = std::getenv("YLIB_REGISTRY_FILE");
+    return (path != nullptr && path[0] != '\0') ? path : REGISTRY_FILE_DEFAULT_PATH;
+}
+
+const char* registry_file_problem()
+{
+    return Last_problem == input_problem::none ? "" : input_problem_text(Last_problem);
+}
+
+registry_key* registry_open_key(const char* root, const char* path)
+{
+    Last_problem = input_problem::none;
+    if (root == nullptr || path == nullptr)
+    {
+        return nullptr;
+    }
+    // The file is bounded, but its copies may still not fit a process with little memory: that
+    // is a file too large to read, never an exception out of this layer.
+    try
+    {
+        std::string raw;
+        if (!read_whole_file(registry_file_path(), &raw))
+        {
+            return nullptr;
+        }
+        registry_key found;
+        return scan_key(to_8bit(raw), std::string(root) + "\\" + path, &found)
+                   ? new registry_key(std::move(found))
+                   : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        Last_problem = input_problem::too_large;
+        return nullptr;
+    }
 }
 
 bool registry_query_value(const registry_key* key, const char* name, void* output, uint32_t* size)
