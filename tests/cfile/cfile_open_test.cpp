@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -166,6 +167,18 @@ TEST_F(cf_open_test, names_that_cannot_be_opened)
     EXPECT_EQ(cf_open("x", nullptr, 0, false, -1), nullptr);
     EXPECT_EQ(cf_open("folder", "rb", 0, false, -1), nullptr) << "a folder is found but is no file";
     EXPECT_TRUE(cf_exists("folder"));
+    // A named pipe without a writer: refused at once, never waited on.
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    EXPECT_EQ(cf_open("pipe", "rb", 0, false, -1), nullptr);
+    // Through a Windows-style name, a file opens with its length, and reads.
+    scratch_dir::write("tables/car.xtbl", "<root/>");
+    cf_handle* file = cf_open("tables\\car.xtbl", "rb", 0, false, -1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(cf_size(file), 7u);
+    char text[8] = {};
+    EXPECT_EQ(cf_read(text, 7, file), 7u);
+    EXPECT_STREQ(text, "<root/>");
+    cf_close(file);
     EXPECT_EQ(cf_open("no_folder\\out.bin", "wb", 0, false, -1), nullptr);
     EXPECT_EQ(cf_open("out.bin", "wb", 0, false, 1), nullptr) << "only location 0 is on disk";
 }

@@ -6,7 +6,7 @@
 #include "memory/mempool.h"
 #include "os/cs_wrapper.h"
 #include "platform/file.h"
-#include "platform/open_file_size.h"
+#include "platform/file_open_sized.h"
 
 #include <new>
 
@@ -119,17 +119,22 @@ bool pc_find_open(cf_find_result* result, const char* name, int32_t location, pc
     {
         return false;
     }
-    pc_file* opened = pc_open(name, "rb", 0, false);
     uint64_t size = 0;
-    if (opened == nullptr || !platform::open_file_size(opened->fd, &size) || size >= FOUR_GIB)
+    int fd = platform::file_open_sized(name, &size);
+    pc_file* opened = fd >= 0 && size < FOUR_GIB ? take_record() : nullptr;
+    if (opened == nullptr)
     {
-        if (opened != nullptr)
+        if (fd >= 0)
         {
-            pc_close(opened, 0);
+            platform::file_close(fd);
         }
-        // Whatever refused the open (a folder, a permission), the look-up decides what is found.
+        // Whatever refused the open (a folder, a permission, a full table), the look-up
+        // decides what is found, and the open that follows fails as it always did.
         return pc_find(result, name, location);
     }
+    opened->fd = fd;
+    opened->state = 0;
+    opened->attributes = PC_ATTRIBUTES_NORMAL;
     result->kind = CF_KIND_STANDARD;
     result->location = 0;
     str_copy(result->path, name, sizeof(result->path));
