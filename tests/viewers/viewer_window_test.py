@@ -223,6 +223,15 @@ def drive_window(display, work):
         raise SystemExit("the search shows %r" % shown)
     if not window.text.tag_ranges("match"):
         raise SystemExit("the search does not mark what it found")
+
+    # Save writes what is shown, as shown (the file dialog answers a path here).
+    from tkinter import filedialog
+
+    saved = os.path.join(work, "saved.log")
+    filedialog.asksaveasfilename = lambda **_: saved
+    window.ask_save()
+    if read_lines(saved) != shown:
+        raise SystemExit("Save wrote %r, the window shows %r" % (read_lines(saved), shown))
     window.root.destroy()
 
 

@@ -101,6 +101,16 @@ TEST_F(ylog_send, RejectsUsageErrorsWithExitTwo)
     }
 }
 
+TEST_F(ylog_send, SaysWhenNoViewerCouldBeReached)
+{
+    std::string port = std::to_string(free_port());
+    send_run r = run({"--port", port, "text"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Failed to connect to ZOR UI.  Trying to spawn UI client.\nCould not find UI executable!\n");
+    EXPECT_EQ(r.err, "ylog-send: no viewer could be reached on port " + port + "\n");
+}
+
 // The started viewer must listen where ylog-send will connect; after "--" a dash is text.
 TEST_F(ylog_send, TellsTheViewerItStartsThePort)
 {

@@ -17,6 +17,7 @@ COLOURS = {"info": "#202020", "warning": "#a06000", "error": "#c00000", "status"
 CASCADE_ORIGIN = 40
 CASCADE_STEP = 32
 CASCADE_SLOTS = 12
+MOVING_KEYS = {"Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End"}
 
 
 def runtime_folder():
@@ -100,9 +101,9 @@ class viewer_window:
             self.text.tag_configure(level, foreground=COLOURS[level])
         self.text.tag_configure("error", font=("TkFixedFont", 10, "bold"))
         self.text.tag_configure("match", background="#fff080")
-        # The person reads, the tools write: typing into the log is refused, selecting and
-        # copying still work.
-        self.text.bind("<Key>", lambda e: None if e.state & 4 else "break")
+        # The person reads, the tools write: typing into the log is refused; moving about,
+        # selecting and copying (Control keys) still work.
+        self.text.bind("<Key>", lambda e: None if e.state & 4 or e.keysym in MOVING_KEYS else "break")
 
     # ---- rows in the text -----------------------------------------------------------------
 

@@ -152,14 +152,31 @@ int parse(int argc, char** argv, request* r)
     return -1;
 }
 
-// Posts the text and answers whether the viewer took it. The goodbye is part of the message:
-// only a viewer that closes its end after reading to ours took it.
-bool post(ylog_socket_listener& listener, kind what, const char* text)
+enum class outcome
+{
+    taken,
+    not_reached,
+    not_taken,
+};
+
+// The goodbye is part of the message: only a viewer that closes its end after reading to ours
+// took it.
+outcome finish(ylog_socket_listener& listener)
+{
+    if (!listener.connected())
+    {
+        return outcome::not_reached;
+    }
+    return listener.finish() ? outcome::taken : outcome::not_taken;
+}
+
+// Posts the text and answers whether the viewer took it.
+outcome post(ylog_socket_listener& listener, kind what, const char* text)
 {
     if (what == kind::status)
     {
         listener.status(text);
-        return listener.finish();
+        return finish(listener);
     }
     // Messages go through the log, as a tool's do.
     ylog_listener_scope scope;
@@ -178,7 +195,7 @@ bool post(ylog_socket_listener& listener, kind what, const char* text)
         ylog_info(false, channel, "%s", text);
     }
     // Before the scope removes the listener, which would close without telling.
-    return listener.finish();
+    return finish(listener);
 }
 } // namespace
 
@@ -199,11 +216,14 @@ int main(int argc, char** argv)
     {
         return usage_error("no text to post");
     }
-    if (!post(*listener, r.what, r.text.c_str()))
+    outcome result = post(*listener, r.what, r.text.c_str());
+    if (result == outcome::taken)
     {
-        std::fprintf(stderr, "%s: the viewer on port %u did not take the message\n", TOOL,
-                     static_cast<unsigned>(listener->port()));
-        return 1;
+        return 0;
     }
-    return 0;
+    std::fprintf(stderr,
+                 result == outcome::not_reached ? "%s: no viewer could be reached on port %u\n"
+                                                : "%s: the viewer on port %u did not take the message\n",
+                 TOOL, static_cast<unsigned>(listener->port()));
+    return 1;
 }
