@@ -13,6 +13,10 @@ install(TARGETS ${YLIB_TOOL_TARGETS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 file(GLOB ylib_viewer_programs LIST_DIRECTORIES false ${PROJECT_SOURCE_DIR}/tools/viewers/*)
 list(FILTER ylib_viewer_programs EXCLUDE REGEX "\\.pyc$")
 install(PROGRAMS ${ylib_viewer_programs} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The viewers' --version: an installed viewer reads the project version from this file beside it
+# (one run from the source tree reads the project() line of CMakeLists.txt instead).
+file(WRITE ${PROJECT_BINARY_DIR}/generated/log_viewer.version "${PROJECT_VERSION}\n")
+install(FILES ${PROJECT_BINARY_DIR}/generated/log_viewer.version DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The page carries the project version, so it is generated like ylib_version.h.
 configure_file(${PROJECT_SOURCE_DIR}/man/molvar.1.in ${PROJECT_BINARY_DIR}/man/molvar.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/man/molvar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -130,10 +130,15 @@ void check_entry(const named_entry& e, bool shadowed, const packfile_header& hea
     {
         std::abort();
     }
-    if (plain && size > 2 && cf_seek(file, static_cast<int32_t>(size / 2), 0))
+    // An entry read whole without a failure, compressed or not, answers again after a seek
+    // forwards and one back to its start (a compressed entry then starts its stream again).
+    bool complete = bytes.size() == size && cf_error(file) == CF_ERROR_NONE;
+    for (uint32_t at : {size / 2, 0u})
     {
         uint8_t byte = 0;
-        if (cf_read(&byte, 1, file) != 1 || byte != bytes[size / 2])
+        if (complete && size > 2 &&
+            (!cf_seek(file, static_cast<int32_t>(at), 0) || cf_read(&byte, 1, file) != 1 ||
+             byte != bytes[at]))
         {
             std::abort();
         }

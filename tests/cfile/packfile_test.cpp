@@ -165,7 +165,7 @@ TEST_F(PackfileRead, LookupIgnoresCaseAndSeparatorAndHonoursTheTypeMask)
     EXPECT_EQ(cf_open("packtest/one.bin", "rb", 0, false, 0), nullptr);
 }
 
-TEST_F(PackfileRead, SeekingMovesAPlainEntryButNotACompressedOne)
+TEST_F(PackfileRead, SeekingMovesPlainAndCompressedEntriesAlike)
 {
     for (bool compressed : {false, true})
     {
@@ -174,11 +174,10 @@ TEST_F(PackfileRead, SeekingMovesAPlainEntryButNotACompressedOne)
         ASSERT_TRUE(cf_add_search_location(CF_KIND_PACKFILE, 0, true));
         cf_handle* handle = cf_open("packtest/tables/car.xtbl", "rb", 0, false, 0);
         ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(cf_seek(handle, 12345, 0), !compressed);
+        EXPECT_TRUE(cf_seek(handle, 12345, 0));
         char bytes[100];
         ASSERT_EQ(cf_read(bytes, sizeof(bytes), handle), sizeof(bytes));
-        size_t from = compressed ? 0 : 12345;
-        EXPECT_EQ(std::string(bytes, sizeof(bytes)), files_[0].bytes.substr(from, sizeof(bytes)));
+        EXPECT_EQ(std::string(bytes, sizeof(bytes)), files_[0].bytes.substr(12345, sizeof(bytes)));
         cf_close(handle);
         packfile_shutdown();
     }

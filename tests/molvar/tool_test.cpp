@@ -187,10 +187,14 @@ TEST_F(molvar_tool, a_failed_table_fails_the_crunch_and_leaves_no_target)
 
 TEST_F(molvar_tool, a_missing_output_folder_is_made_at_every_level)
 {
+    const std::string golden = read_file(fs::path(YLIB_TEST_DIR) / "golden/coupe.cvtf_pc");
     run_result result = run("-working_dir no_such_folder/deeper/ " + crunch_arguments());
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(read_file(dir_ / "no_such_folder/deeper/coupe.cvtf_pc"),
-              read_file(fs::path(YLIB_TEST_DIR) / "golden/coupe.cvtf_pc"));
+    EXPECT_EQ(read_file(dir_ / "no_such_folder/deeper/coupe.cvtf_pc"), golden);
+    // The default folder in a fresh folder.
+    result = run(crunch_arguments());
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(read_file(dir_ / "data/tables/vehicles/coupe.cvtf_pc"), golden);
 }
 
 TEST_F(molvar_tool, an_unwritable_target_fails_the_run_with_the_reason)

@@ -219,4 +219,143 @@ TEST_F(bad_input, EveryCaseFailsCleanlyAndLeavesTheEarlierTarget)
     }
 }
 
+// Files that are no regular file of sane size, wherever the tool reads one: a table, the
+// registry file, the project configuration. Each is refused with a message that names it and
+// what it is; nothing is read from it, nothing waits on it (a run that hangs is killed at the
+// runner's deadline and fails).
+struct hostile_case
+{
+    const char* what;
+    // Prepares the folder, the arguments and the environment; answers the file the message names.
+    std::function<std::string(const fs::path&, std::vector<std::string>& arguments, run_setup& setup)>
+        prepare;
+    const char* message; // the line that names it, "%s" standing for its name
+};
+
+// The folder is also the project folder of a registry file beside it.
+void name_project(const fs::path& folder, run_setup& setup, const std::string& config_file)
+{
+    write_all(folder / "registry.reg", "Windows Registry Editor Version 5.00\n\n"
+                                       "[HKEY_LOCAL_MACHINE\\Software\\Korvane\\Mirexa]\n"
+                                       "\"Working_dir\"=\"" +
+                                           folder.string() + "/\"\n\"Config_file\"=\"" + config_file +
+                                           "\"\n");
+    setup.environment.push_back({"YLIB_REGISTRY_FILE", (folder / "registry.reg").string()});
+}
+
+void make_sparse(const fs::path& path, uintmax_t size)
+{
+    write_all(path, "");
+    fs::resize_file(path, size);
+}
+
+const char* const TABLE_NOT_REGULAR = "File \"%s\" is not a regular file (a device, pipe or socket).";
+const char* const REGISTRY_NOT_REGULAR =
+    "Registry file '%s' is not a regular file (a device, pipe or socket).";
+const char* const CONFIGURATION_NOT_REGULAR =
+    "Project configuration file '%s' is not a regular file (a device, pipe or socket).";
+
+const std::vector<hostile_case>& hostile_cases()
+{
+    static const std::vector<hostile_case> table = {
+        {"a named pipe as a table",
+         [](const fs::path& folder, std::vector<std::string>& arguments, run_setup&)
+         {
+             ::mkfifo((folder / "pipe.xtbl").c_str(), 0600);
+             arguments[5] = "pipe.xtbl";
+             return std::string("pipe.xtbl");
+         },
+         TABLE_NOT_REGULAR},
+        {"a device as a table",
+         [](const fs::path&, std::vector<std::string>& arguments, run_setup&)
+         {
+             arguments[7] = "/dev/zero";
+             return std::string("/dev/zero");
+         },
+         TABLE_NOT_REGULAR},
+        {"a device as the registry file",
+         [](const fs::path&, std::vector<std::string>&, run_setup& setup)
+         {
+             setup.environment.push_back({"YLIB_REGISTRY_FILE", "/dev/zero"});
+             return std::string("/dev/zero");
+         },
+         REGISTRY_NOT_REGULAR},
+        {"a named pipe as the registry file",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             ::mkfifo((folder / "registry.reg").c_str(), 0600);
+             setup.environment.push_back({"YLIB_REGISTRY_FILE", (folder / "registry.reg").string()});
+             return (folder / "registry.reg").string();
+         },
+         REGISTRY_NOT_REGULAR},
+        {"a folder as the registry file",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             setup.environment.push_back({"YLIB_REGISTRY_FILE", folder.string()});
+             return folder.string();
+         },
+         "Registry file '%s' is a folder, not a file."},
+        {"a registry file of 65 MiB",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             make_sparse(folder / "huge.reg", 65u << 20);
+             setup.environment.push_back({"YLIB_REGISTRY_FILE", (folder / "huge.reg").string()});
+             return (folder / "huge.reg").string();
+         },
+         "Registry file '%s' is too large."},
+        {"a named pipe as the project configuration",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             ::mkfifo((folder / "mirexa.xml").c_str(), 0600);
+             name_project(folder, setup, "mirexa.xml");
+             return (folder / "mirexa.xml").string();
+         },
+         CONFIGURATION_NOT_REGULAR},
+        {"a folder as the project configuration",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             fs::create_directories(folder / "mirexa.d");
+             name_project(folder, setup, "mirexa.d");
+             return (folder / "mirexa.d").string();
+         },
+         "Project configuration file '%s' is a folder, not a file."},
+        {"a project configuration of 2 MiB",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             make_sparse(folder / "mirexa.xml", 2u << 20);
+             name_project(folder, setup, "mirexa.xml");
+             return (folder / "mirexa.xml").string();
+         },
+         "Project configuration file '%s' is too large."},
+    };
+    return table;
+}
+
+TEST_F(bad_input, FilesThatAreNoRegularFileOfSaneSizeAreRefusedByName)
+{
+    for (const hostile_case& c : hostile_cases())
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "out");
+        write_all(folder_ / "out/coupe.cvtf_pc", EARLIER);
+        write_all(folder_ / "cust.xtbl", customization_);
+        write_all(folder_ / "variants.xtbl", variants_);
+        std::vector<std::string> arguments = {"-working_dir", "out/",      "-vehicle",       "coupe",
+                                              "-cust_table",  "cust.xtbl", "-variant_table", "variants.xtbl"};
+        run_setup setup;
+        setup.environment.push_back({"YLIB_REGISTRY_FILE", (folder_ / "no_registry.reg").string()});
+        setup.deadline_seconds = 20;
+        std::string named = c.prepare(folder_, arguments, setup);
+
+        tool_run run = run_tool_with(YLIB_TOOL_MOLVAR, arguments, folder_, setup);
+        EXPECT_EQ(run.status, 1) << run.output;
+        std::string line = c.message;
+        line.replace(line.find("%s"), 2, named);
+        EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << "the output must say: " << line << "\n"
+                                                                   << run.output;
+        EXPECT_EQ(read_all(folder_ / "out/coupe.cvtf_pc"), EARLIER) << run.output;
+    }
+}
+
 } // namespace

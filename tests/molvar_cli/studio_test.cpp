@@ -35,6 +35,7 @@ struct studio_row
     std::vector<std::string> messages; // standard output after the crunch lines ("%P": the client)
     expect_target target;
     std::vector<std::string> p4_commands; // the command of each client run, in order
+    std::vector<std::string> more_arguments = {};
 };
 
 std::string substituted(std::string text, const std::string& from, const std::string& to)
@@ -116,10 +117,11 @@ TEST_P(studio, RunsEndAsTheClientAnswers)
     setup.environment.push_back({"P4_STANDIN_STATE", (folder_ / "p4_state.json").string()});
     setup.environment.push_back({"P4_STANDIN_LOG", (folder_ / "p4_runs.log").string()});
     const std::string tables = std::string(YLIB_TEST_SOURCE_ROOT) + "/examples/";
-    tool_run run = run_tool_with(YLIB_TOOL_MOLVAR,
-                                 {"-vehicle", "coupe", "-cust_table", tables + "coupe_customization.xtbl",
-                                  "-variant_table", tables + "coupe_variants.xtbl"},
-                                 folder_ / "start", setup);
+    std::vector<std::string> arguments = {"-vehicle",       "coupe",
+                                          "-cust_table",    tables + "coupe_customization.xtbl",
+                                          "-variant_table", tables + "coupe_variants.xtbl"};
+    arguments.insert(arguments.end(), row.more_arguments.begin(), row.more_arguments.end());
+    tool_run run = run_tool_with(YLIB_TOOL_MOLVAR, arguments, folder_ / "start", setup);
 
     EXPECT_EQ(run.status, row.exit_code) << run.output;
     std::string expected = "ydir_restore: Ydir file 'ydir_pc' not found!.\n"
@@ -255,7 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {WRITING, "Error opening target file '" + TARGET + "'.", "Not a directory"},
                    expect_target::none,
-                   {"opened", "sync", "edit", "add", "revert"}}),
+                   {"opened", "sync", "edit", "add", "revert"}},
+        studio_row{"a depfile that cannot be written takes the new file back and reverts its add",
+                   false,
+                   false,
+                   "{}",
+                   {},
+                   1,
+                   {WRITING, "Error writing depfile 'no_such_folder/coupe.d'."},
+                   expect_target::none,
+                   {"opened", "sync", "edit", "add", "revert"},
+                   {"-depfile", "no_such_folder/coupe.d"}}),
     [](const ::testing::TestParamInfo<studio_row>& row)
     {
         std::string name;

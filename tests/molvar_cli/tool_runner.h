@@ -61,7 +61,8 @@ inline tool_run run_tool(const std::string& program, const std::vector<std::stri
 // What a run may change about the process it starts.
 struct run_setup
 {
-    std::vector<std::pair<std::string, std::string>> environment; // set (or replaced) for the run
+    std::vector<std::pair<std::string, std::string>> environment; // set (or replaced) for the run; the last
+                                                                  // of one name counts
     bool ignore_sigchld = false;            // as a parent that ignores SIGCHLD passes it on
     rlim_t file_size_limit = RLIM_INFINITY; // as "prlimit --fsize" sets it
     int deadline_seconds = 120;             // then the run is killed: a hang fails a test, never stalls it
@@ -90,9 +91,18 @@ inline tool_run run_tool_with(const std::string& program, const std::vector<std:
             texts.push_back(entry);
         }
     }
-    for (const auto& [name, value] : setup.environment)
+    // A name given twice takes its last value.
+    for (size_t i = 0; i < setup.environment.size(); ++i)
     {
-        texts.push_back(name + "=" + value);
+        bool later = false;
+        for (size_t k = i + 1; k < setup.environment.size(); ++k)
+        {
+            later = later || setup.environment[k].first == setup.environment[i].first;
+        }
+        if (!later)
+        {
+            texts.push_back(setup.environment[i].first + "=" + setup.environment[i].second);
+        }
     }
     std::vector<char*> envp;
     for (std::string& t : texts)

@@ -6,7 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -127,6 +132,78 @@ TEST_F(registry_file_fixture, a_utf16_export_reads_like_an_8bit_file)
     char text[64];
     ASSERT_EQ(registry_read_string("Tools", "Viewer", text), 0);
     EXPECT_STREQ(text, "/opt/viewer");
+}
+
+// The reader keeps every value of a long key and answers the first of a name, as for a short one;
+// a hex value continued over many lines comes back whole.
+TEST_F(registry_file_fixture, a_key_of_many_values_keeps_the_first_of_each_name)
+{
+    std::string file =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Korvane\\Mirexa]\n";
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+    {
+        file += "\"Name_" + std::to_string(i) + "\"=\"first " + std::to_string(i) + "\"\n";
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        file += "\"NAME_" + std::to_string(i) + "\"=\"second\"\n";
+    }
+    file += "\"Blob\"=hex:01,\\\n";
+    for (int i = 0; i < count; ++i)
+    {
+        file += "  02,\\\n";
+    }
+    file += "  03\n";
+    write(file);
+    char text[64];
+    for (int i : {0, 1, count / 2, count - 1})
+    {
+        ASSERT_EQ(registry_read_string(nullptr, ("name_" + std::to_string(i)).c_str(), text), 0);
+        EXPECT_EQ(std::string(text), "first " + std::to_string(i));
+    }
+    std::vector<unsigned char> blob(count + 2);
+    ASSERT_EQ(registry_read_value("Blob", nullptr, static_cast<uint32_t>(blob.size()), blob.data()), 0);
+    EXPECT_EQ(blob.front(), 1);
+    EXPECT_EQ(blob[count / 2], 2);
+    EXPECT_EQ(blob.back(), 3);
+}
+
+// Only a regular file of sane size is read; anything else is no registry, and says why without
+// a byte being read or a writer waited for. A missing file is simply no registry.
+TEST_F(registry_file_fixture, a_file_that_is_no_regular_file_of_sane_size_is_refused_with_its_reason)
+{
+    std::string folder =
+        std::string(YLIB_TEST_BINARY_DIR) + "/registry_test_kinds_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder + "/pipe.reg").c_str(), 0600), 0);
+    std::ofstream(folder + "/huge.reg");
+    std::filesystem::resize_file(folder + "/huge.reg", platform::REGISTRY_FILE_MAX_SIZE + 1);
+    struct
+    {
+        std::string path;
+        const char* problem;
+    } const cases[] = {
+        {"/dev/zero", "is not a regular file (a device, pipe or socket)"},
+        {folder + "/pipe.reg", "is not a regular file (a device, pipe or socket)"},
+        {folder, "is a folder, not a file"},
+        {folder + "/huge.reg", "is too large"},
+        {folder + "/missing.reg", ""},
+    };
+    for (const auto& c : cases)
+    {
+        setenv("YLIB_REGISTRY_FILE", c.path.c_str(), 1);
+        EXPECT_EQ(platform::registry_open_key("HKEY_LOCAL_MACHINE", "Software\\Korvane\\Mirexa"), nullptr)
+            << c.path;
+        EXPECT_STREQ(platform::registry_file_problem(), c.problem) << c.path;
+    }
+    write(Suite_file);
+    platform::registry_key* key =
+        platform::registry_open_key("HKEY_LOCAL_MACHINE", "Software\\Korvane\\Mirexa");
+    EXPECT_NE(key, nullptr);
+    EXPECT_STREQ(platform::registry_file_problem(), "") << "a good read forgets the last problem";
+    platform::registry_close_key(key);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(registry_file_path, falls_back_to_the_documented_default)

@@ -87,3 +87,30 @@ TEST_F(AsyncFile, MissingFilesAndFoldersDoNotOpen)
     EXPECT_FALSE(platform::async_file_open((path_.string() + ".missing").c_str(), &file));
     EXPECT_FALSE(platform::async_file_open(YLIB_TEST_BINARY_DIR, &file));
 }
+
+TEST_F(AsyncFile, ATransferThroughTheCacheOfCachedBytesIsDoneByItsStart)
+{
+    platform::async_file file;
+    ASSERT_TRUE(platform::async_file_open(path_.c_str(), &file));
+    struct case_t
+    {
+        uint64_t offset;
+        size_t count;
+        size_t expected;
+    };
+    // The file was just written, so its bytes are in the cache.
+    const case_t cases[] = {{0, 131072, 131072}, {1000, 5000, 5000}, {262144, 131072, 300000 - 262144}};
+    platform::async_request request{};
+    for (const case_t& c : cases)
+    {
+        std::memset(buffer_, 0, c.count);
+        ASSERT_TRUE(platform::async_read_start(&file, &request, buffer_, c.count, c.offset,
+                                               platform::async_cache::use));
+        EXPECT_TRUE(request.done_at_once) << c.offset;
+        EXPECT_EQ(0, std::memcmp(buffer_, bytes_.data() + c.offset, c.expected)) << "there before the finish";
+        size_t moved = 0;
+        ASSERT_TRUE(platform::async_read_finish(&request, &moved));
+        EXPECT_EQ(moved, c.expected) << c.offset;
+    }
+    EXPECT_TRUE(platform::async_file_close(&file));
+}

@@ -132,6 +132,8 @@ TEST_P(replacement_file_test, RefusalsAtOpenNameTheReasonAndTouchNothing)
     write_all(target_, "checked in");
     ::chmod(target_.c_str(), 0444);
     fs::create_directories(folder_ / "folder.cvtf_pc");
+    ASSERT_EQ(::mkfifo((folder_ / "pipe.cvtf_pc").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", folder_ / "null.cvtf_pc");
     struct case_t
     {
         fs::path path;
@@ -139,6 +141,8 @@ TEST_P(replacement_file_test, RefusalsAtOpenNameTheReasonAndTouchNothing)
     } const cases[] = {
         {target_, EACCES},                                // not checked out: no write bit, even for root
         {folder_ / "folder.cvtf_pc", EISDIR},             // a folder of that name
+        {folder_ / "pipe.cvtf_pc", EPERM},                // never replaced by a file
+        {folder_ / "null.cvtf_pc", EPERM},                // a link to a device: neither
         {folder_ / "missing" / "car.cvtf_pc", ENOENT},    // no such folder
         {fs::path(""), ENOENT},                           // no name
         {fs::path(std::string(5000, 'a')), ENAMETOOLONG}, // never cut into another name
@@ -155,7 +159,9 @@ TEST_P(replacement_file_test, RefusalsAtOpenNameTheReasonAndTouchNothing)
     }
     EXPECT_EQ(read_all(target_), "checked in");
     EXPECT_EQ(mode_of(target_), 0444u);
-    expect_folder_holds({"car.cvtf_pc", "folder.cvtf_pc"});
+    EXPECT_TRUE(fs::is_fifo(folder_ / "pipe.cvtf_pc"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    expect_folder_holds({"car.cvtf_pc", "folder.cvtf_pc", "pipe.cvtf_pc", "null.cvtf_pc"});
 }
 
 TEST_P(replacement_file_test, AnAbandonedOrDestroyedFileLeavesTheOldOne)

@@ -80,6 +80,9 @@ protected:
         ::setenv("YLIB_REGISTRY_FILE", (folder_ / "none.reg").c_str(), 1);
         // Mirexa only starts from an interactive session; tests stand for one.
         ::setenv("DISPLAY", ":0", 1);
+        // A ZOR_UI mutex of this test's own: a test elsewhere that holds the machine's mutex while
+        // its viewer never comes up must not use up this one's connect budget.
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
     }
 
     void TearDown() override

@@ -1,4 +1,5 @@
 #include "compress_test_data.h"
+#include "support/error_capture.h"
 #include "util/lzx_stream.h"
 
 #include <gtest/gtest.h>
@@ -204,4 +205,31 @@ TEST(LzxStream, AFrameCutShortIsCompletedByTheNextInput)
               YLIB_DECOMPRESS_DONE);
     EXPECT_EQ(produced, data.size());
     EXPECT_TRUE(out == data);
+}
+
+TEST(LzxStream, WithoutTheCodecNeitherDirectionStartsAndTheReportSaysWhy)
+{
+    error_capture reports;
+    lzx_codec_hide_for_tests(true);
+    lzx_stream stream("test");
+    EXPECT_FALSE(stream.begin_compress(0, 0, 0));
+    EXPECT_FALSE(stream.begin_decompress(0, 0));
+    // Nothing comes out of a stream that did not start, so nothing unreadable is ever written.
+    uint8_t input[64] = {};
+    uint8_t output[128];
+    uint32_t produced = 99;
+    uint32_t consumed = 99;
+    stream.compress(output, sizeof(output), &produced, input, sizeof(input), &consumed, true);
+    EXPECT_EQ(produced, 0u);
+    EXPECT_EQ(stream.decompress(output, sizeof(output), &produced, input, sizeof(input), &consumed),
+              YLIB_DECOMPRESS_ERROR);
+    lzx_codec_hide_for_tests(false);
+    ASSERT_EQ(reports.count(), 2u);
+    for (const error_capture::report& report : reports.reports())
+    {
+        EXPECT_EQ(report.message, LZX_CODEC_MISSING_TEXT);
+        EXPECT_EQ(report.file, "util/lzx_stream");
+    }
+    EXPECT_TRUE(stream.begin_compress(0, 0, 0)) << "the codec is linked in";
+    stream.end_compress();
 }

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
-"""The log viewer in a real window: started under Xvfb, fed lines over its port, looked at.
+"""The log viewer in a real window: started under Xvfb, fed by the real listeners (through
+ylog-send) of both kinds, looked at.
 
-The window's transcript must hold every received message in order, and a screenshot of the
-screen must show the colours of the error and warning lines. The screenshot is kept as
-viewer_window.png in the working folder for a person to look at.
+One viewer listens for the ZOR, windows and mirexa listeners at once. Every message must show
+with its time and its true level (the windows listener sends its errors as WARN), every tool
+must have one status line, and a screenshot must show the colours of the error and warning
+lines. A second viewer must open its window further down the cascade. Then the window itself is
+driven: the level filter, the search field, and the newest line kept in view unless the person
+scrolled up. The screenshot is kept as viewer_window.png in the working folder for a person to
+look at.
 
 Exits 77 (skipped) with a message when no X server can be run here.
 """
 
 import os
+import re
 import shutil
 import socket
 import struct
@@ -18,8 +24,10 @@ import tempfile
 import time
 import zlib
 
+sys.dont_write_bytecode = True  # nothing written into tools/viewers, which is installed as it is
 ROOT = os.environ.get("YLIB_SOURCE_ROOT", os.path.join(os.path.dirname(__file__), "..", ".."))
 VIEWER = os.path.join(ROOT, "tools", "viewers", "ZOR_OutputWindow.py")
+YLOG_SEND = os.path.join(os.environ.get("YLIB_BINARY_DIR", os.path.join(ROOT, "build", "default")), "ylog-send")
 ERROR_RGB = (0xC0, 0x00, 0x00)
 WARNING_RGB = (0xA0, 0x60, 0x00)
 
@@ -54,16 +62,6 @@ def start_xvfb():
         server.kill()
         skip("Xvfb did not start")
     return server, ":" + number.strip().decode()
-
-
-def connect(port, seconds=10):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        try:
-            return socket.create_connection(("127.0.0.1", port), timeout=2)
-        except OSError:
-            time.sleep(0.1)
-    raise SystemExit("the viewer never listened on port %d" % port)
 
 
 def read_xwd(path):
@@ -103,58 +101,203 @@ def write_png(path, width, height, rows):
     open(path, "wb").write(png)
 
 
+def wait_for(predicate, seconds, what):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise SystemExit("timed out waiting for " + what)
+
+
+def read_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="latin-1") as f:
+        return f.read().splitlines()
+
+
+def start_viewer(env, transcript, *arguments):
+    viewer = subprocess.Popen([sys.executable, VIEWER] + list(arguments), env=dict(env, YLIB_VIEWER_TRANSCRIPT=transcript),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        wait_for(lambda: any(line.startswith("window at ") for line in read_lines(transcript)), 15,
+                 "the viewer's window")
+    except SystemExit:
+        viewer.kill()
+        raise
+    return viewer
+
+
+def send(env, *arguments):
+    done = subprocess.run([YLOG_SEND] + list(arguments), env=env, capture_output=True, text=True, timeout=20)
+    if done.returncode != 0:
+        raise SystemExit("ylog-send %s failed (%d): %s%s" % (" ".join(arguments), done.returncode, done.stdout,
+                                                            done.stderr))
+
+
+# (ylog-send's level option, the level the window must show)
+LEVELS = [("", "info"), ("--warning", "warning"), ("--error", "error")]
+# A message line: time, two blanks, the tool in 10 columns, a blank, the level word in 8, the text.
+LINE = re.compile(r"^\d\d:\d\d:\d\d\.\d\d\d  (?!-- )(.{10}) (.{8})(.*)$")
+
+
+def check_messages(shown, sent):
+    """Every sent (kind, level, text) shows once, with its time and true level."""
+    found = {}
+    for line in shown:
+        match = LINE.match(line)
+        if match:
+            found.setdefault(match.group(3), []).append(match.group(2).strip() or "info")
+    for kind, level, text in sent:
+        if found.get(text) != [level]:
+            raise SystemExit("%s %s line %r shows as %r in %r" % (kind, level, text, found.get(text), shown))
+
+
+def screenshot(display, work):
+    dump = os.path.join(work, "screen.xwd")
+    subprocess.run(["xwd", "-root", "-silent", "-display", display, "-out", dump], check=True)
+    width, height, rows = read_xwd(dump)
+    write_png("viewer_window.png", width, height, rows)
+    counts = {ERROR_RGB: 0, WARNING_RGB: 0}
+    for row in rows:
+        for pixel in row:
+            if pixel in counts:
+                counts[pixel] += 1
+    return counts
+
+
+def drive_window(display, work):
+    """The window's own controls, driven in this process on the same display."""
+    import queue
+
+    sys.path.insert(0, os.path.dirname(VIEWER))
+    os.environ["DISPLAY"] = display
+    os.environ["XDG_RUNTIME_DIR"] = work
+    os.environ.pop("YLIB_VIEWER_TRANSCRIPT", None)
+    from viewer_window import viewer_window
+
+    events = queue.Queue()
+    window = viewer_window(events, "driven")
+    now = time.time()
+    window.root.update()
+    window.take([(now, 1, ("connect", "zor", None))] +
+                [(now, 1, ("message", ("info", "warning", "error")[i % 3], "line %d of the run" % i))
+                 for i in range(200)])
+    window.root.update()
+
+    def text():
+        return window.text.get("1.0", "end-1c").splitlines()
+
+    if window.text.yview()[1] < 0.999:
+        raise SystemExit("the newest line is not in view: %r" % (window.text.yview(),))
+    window.text.yview_moveto(0.0)
+    window.root.update()
+    window.take([(now, 1, ("message", "info", "after scrolling up"))])
+    window.root.update()
+    if window.text.yview()[0] != 0.0:
+        raise SystemExit("a new line moved the view the person scrolled up: %r" % (window.text.yview(),))
+    window.text.yview_moveto(1.0)
+    window.root.update()
+    window.take([(now, 1, ("message", "info", "back at the bottom"))])
+    window.root.update()
+    if window.text.yview()[1] < 0.999:
+        raise SystemExit("the newest line is not kept in view once back at the bottom")
+
+    window.level_shown["info"].set(False)
+    window.level_shown["warning"].set(False)
+    window.filters_changed()
+    shown = text()
+    if len(shown) != 1 + 66 or any(" error " not in line for line in shown[1:]):
+        raise SystemExit("the level filter shows %d lines: %r" % (len(shown), shown[:5]))
+    window.level_shown["info"].set(True)
+    window.level_shown["warning"].set(True)
+    window.search_text.set("LINE 12")
+    window.root.update()
+    shown = text()
+    words = {"info": "", "warning": "warning", "error": "error"}
+    expected = ["%-8s%s" % (words[("info", "warning", "error")[i % 3]], "line %d of the run" % i)
+                for i in [12] + list(range(120, 130))]
+    if [line[25:] for line in shown] != expected:
+        raise SystemExit("the search shows %r" % shown)
+    if not window.text.tag_ranges("match"):
+        raise SystemExit("the search does not mark what it found")
+
+    # Save writes what is shown, as shown (the file dialog answers a path here).
+    from tkinter import filedialog
+
+    saved = os.path.join(work, "saved.log")
+    filedialog.asksaveasfilename = lambda **_: saved
+    window.ask_save()
+    if read_lines(saved) != shown:
+        raise SystemExit("Save wrote %r, the window shows %r" % (read_lines(saved), shown))
+    window.root.destroy()
+
+
 def main():
     try:
         import tkinter  # noqa: F401
     except ImportError:
         skip("python3-tk is not installed (scripts/install-deps installs it)")
+    if not os.access(YLOG_SEND, os.X_OK):
+        skip("ylog-send is not built at " + YLOG_SEND)
     xvfb, display = start_xvfb()
     work = tempfile.mkdtemp(prefix="ylib_viewer_window_")
     transcript = os.path.join(work, "transcript.txt")
-    port = free_port()
-    env = dict(os.environ, DISPLAY=display, YLIB_VIEWER_TRANSCRIPT=transcript)
-    viewer = subprocess.Popen([sys.executable, VIEWER, "--port", str(port)], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    second_transcript = os.path.join(work, "second.txt")
+    zor_port, windows_port, mirexa_port = free_port(), free_port(), free_port()
+    # No viewer on PATH: ylog-send must reach the running one, never start another.
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=work, PATH="/usr/bin:/bin")
+    viewers = []
     try:
-        tool = connect(port)
-        lines = [b"SPAMmolvar: Crunching customization table car.xtbl.", b"WARNUnrecognized vehicle variant type fast.",
-                 b"UHOHCould not find slot named wheels.", b"STATcrunching car", b"GPRO 60", b"GTIK"]
-        # Strong colours need room: repeat the error and warning lines a few times.
-        lines += [b"UHOHerror line %d" % i for i in range(6)] + [b"WARNwarning line %d" % i for i in range(6)]
-        tool.sendall(b"\a".join(lines) + b"\a")
-        expected = ["tool 1 connected", "tool 1 [SPAM] molvar: Crunching customization table car.xtbl.",
-                    "tool 1 [WARN] Unrecognized vehicle variant type fast.",
-                    "tool 1 [UHOH] Could not find slot named wheels."]
-        deadline = time.time() + 10
-        shown = []
-        while time.time() < deadline:
-            if os.path.exists(transcript):
-                shown = open(transcript, encoding="latin-1").read().splitlines()
-                if len(shown) >= len(expected) + 12:
-                    break
-            time.sleep(0.1)
-        if shown[:len(expected)] != expected:
-            raise SystemExit("the window shows %r, expected to begin with %r" % (shown, expected))
+        viewers.append(start_viewer(env, transcript, "--port", str(zor_port), "--listen", "windows:%d" % windows_port,
+                                    "--listen", "mirexa:%d" % mirexa_port))
+        send(env, "--viewer", "mirexa", "--port", str(mirexa_port), "--status", "TOOLNAME:molvar")
+        # A tool that stays connected while the window is looked at, busy with a task.
+        live = socket.create_connection(("127.0.0.1", mirexa_port), timeout=5)
+        live.sendall(b"HELOcrunch-farm\nSTATcrunching 40 vehicles\nGPRO 60\n")
+        sent = []
+        for kind, port in (("zor", zor_port), ("windows", windows_port)):
+            for option, level in LEVELS:
+                # Strong colours need room: each level a few times.
+                for i in range(3):
+                    text = "%s listener, %s line %d" % (kind, level, i)
+                    send(env, *([option] if option else []), "--viewer", kind, "--port", str(port), text)
+                    sent.append((kind, level, text))
+        tools = 1 + len(sent)  # the live tool stays
+        wait_for(lambda: sum(1 for line in read_lines(transcript) if "closed at" in line) >= tools, 15,
+                 "every tool's goodbye")
+        shown = read_lines(transcript)
+        check_messages(shown, sent)
+        if not any("molvar (mirexa), connected, said goodbye, closed at" in line for line in shown):
+            raise SystemExit("no status line for the tool that greeted: %r" % shown)
+        wait_for(lambda: read_lines(transcript)[-1] == "Connected: crunch-farm", 5,
+                 "the connected tools to be the live one only (%r)" % read_lines(transcript)[-1])
 
         time.sleep(0.5)  # let the window paint
-        dump = os.path.join(work, "screen.xwd")
-        subprocess.run(["xwd", "-root", "-silent", "-display", display, "-out", dump], check=True)
-        width, height, rows = read_xwd(dump)
-        write_png("viewer_window.png", width, height, rows)
-        counts = {ERROR_RGB: 0, WARNING_RGB: 0}
-        for row in rows:
-            for pixel in row:
-                if pixel in counts:
-                    counts[pixel] += 1
+        counts = screenshot(display, work)
         if counts[ERROR_RGB] < 50 or counts[WARNING_RGB] < 50:
             raise SystemExit("the screenshot lacks the line colours: %r" % counts)
-        tool.sendall(b"BYE!\a")
-        tool.close()
-        print("window shows %d lines; screenshot in viewer_window.png (error pixels %d, warning pixels %d)"
-              % (len(shown), counts[ERROR_RGB], counts[WARNING_RGB]))
+        live.close()
+
+        viewers.append(start_viewer(env, second_transcript, "--port", str(free_port())))
+        first_at = [line for line in read_lines(transcript) if line.startswith("window at ")][0]
+        second_at = [line for line in read_lines(second_transcript) if line.startswith("window at ")][0]
+        if first_at == second_at:
+            raise SystemExit("both windows opened %s" % first_at)
+        for viewer in viewers:
+            viewer.kill()
+            viewer.wait()
+        viewers = []
+        drive_window(display, work)
+        print("window shows %d lines from %d tools; %s, then %s; screenshot in viewer_window.png "
+              "(error pixels %d, warning pixels %d)"
+              % (len(shown), tools, first_at, second_at, counts[ERROR_RGB], counts[WARNING_RGB]))
     finally:
-        viewer.kill()
-        viewer.wait()
+        for viewer in viewers:
+            viewer.kill()
+            viewer.wait()
         xvfb.kill()
         xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)

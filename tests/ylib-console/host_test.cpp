@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,13 +44,20 @@ host_run run_host(const std::vector<std::string>& arguments, const std::string& 
     ::close(err);
     host_run result;
     EXPECT_NE(child, platform::INVALID_HANDLE);
-    for (int waited = 0; child != platform::INVALID_HANDLE && waited < 10000; waited += 5)
+    bool running = child != platform::INVALID_HANDLE;
+    for (int waited = 0; running && waited < 10000; waited += 5)
     {
-        if (platform::process_poll(child, &result.exit_code) != platform::PROCESS_RUNNING)
+        running = platform::process_poll(child, &result.exit_code) == platform::PROCESS_RUNNING;
+        if (running)
         {
-            break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (running)
+    {
+        platform::process_kill(child); // a host that hangs fails the test, and ends with it
+        ADD_FAILURE() << "ylib-console did not end within 10 s";
+        result.exit_code = 999;
     }
     result.console = scratch_dir::read("host_stderr");
     result.out = scratch_dir::read("host_stdout");
@@ -86,6 +94,35 @@ TEST(ylib_console, a_missing_script_names_both_files_it_tried_and_a_second_argum
               std::string::npos)
         << missing.console;
     EXPECT_EQ(run_host({"a", "b"}, "").exit_code, 2u);
+}
+
+// The script is found by name like a file; something else of that name (a pipe no one writes
+// to, a folder) is named as what it is, and never waited on.
+TEST(ylib_console, a_script_name_that_is_not_a_regular_file_is_refused_at_once)
+{
+    scratch_dir dir;
+    ASSERT_EQ(::mkfifo("piped.txt", 0600), 0);
+    std::filesystem::create_directory("folder.script");
+    const struct
+    {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"piped", "ylib-console: script 'piped.txt' is not a regular file (a device, pipe or socket)\n"},
+        {"folder", "ylib-console: script 'folder.script' is a folder, not a file\n"},
+    };
+    for (const auto& c : cases)
+    {
+        host_run run = run_host({c.script}, "");
+        EXPECT_EQ(run.exit_code, 1u) << c.script;
+        EXPECT_NE(run.console.find(c.message), std::string::npos) << run.console;
+    }
+    // A folder under the first name is passed over, as the console does, for the second.
+    std::filesystem::create_directory("both.txt");
+    scratch_dir::write("both.script", "console_offset_x\n");
+    host_run both = run_host({"both"}, "");
+    EXPECT_EQ(both.exit_code, 0u);
+    EXPECT_EQ(both.console, "console_offset_x is 25\n");
 }
 
 TEST(ylib_console, a_script_with_a_failing_line_ends_with_exit_code_1_also_when_it_is_nested)

@@ -3,6 +3,8 @@
 import os
 import sys
 
+# Nothing is written beside the viewer: its folder may be read-only, or installed from.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import log_viewer  # noqa: E402
 

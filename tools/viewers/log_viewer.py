@@ -15,128 +15,120 @@ The same program answers to three names, which pick the port and terminator:
     ZOR_OutputWindow.py    port 19882, bell
 """
 
-import argparse
+"""Log viewer for the tools' line protocol.
+
+Tools send text lines over TCP to 127.0.0.1 (viewer_protocol.py tells the lines). This program
+listens on one port per listener kind, accepts any number of tools at once and shows what they
+say: messages with their time, coloured by their true level (the windows listener's swapped tags
+are read by the port they arrive on), one status line per tool, the connected tools, the current
+status, progress bars and a tick indicator. With no display it prints the messages as text lines
+on standard output.
+
+It only displays what it receives: nothing received is ever run, evaluated or used as a format.
+
+The same program answers to three names, which pick the listener kind it serves first:
+    ylib_log_ui            windows kind, port 14282, line feed
+    mirexaui               mirexa kind, port 31337, line feed
+    ZOR_OutputWindow.py    zor kind, port 19882, bell
+"""
+
 import os
 import queue
-import selectors
-import socket
+import re
 import sys
 import threading
 
-PROFILES = {
-    "ylib_log_ui": (14282, b"\n"),
-    "mirexaui": (31337, b"\n"),
-    "zor": (19882, b"\a"),
-}
+from viewer_protocol import KINDS, line_server, usual_port
 
-# Tags of the protocol and what they carry.
-MESSAGE_TAGS = {b"SPAM": "info", b"WARN": "warning", b"UHOH": "error"}
-STATUS_TAGS = {b"STAT": "global", b"LSTA": "local"}
-PROGRESS_TAGS = {b"GPRO": "global", b"LPRO": "local"}
-TICK_TAGS = {b"GTIK": "global", b"LTIK": "local"}
-MAX_LINE = 1 << 20  # a peer that never sends a terminator cannot grow a buffer forever
+HELP = """Usage: %(name)s [options]
+Shows what the tools report over the log line protocol, in a window (or as text lines).
 
+  --port N            listen on N for this program's kind (default %(port)d)
+  --listen KIND:PORT  listen on PORT too, for a listener of KIND (windows, mirexa, zor);
+                      may be given again: one window for several kinds of tools
+  --text              print text lines even when a display exists
+  -h, --help          show this help and exit
+  --version           show the version and exit
 
-def profile_for(invoked_as):
-    name = os.path.basename(invoked_as)
-    if name.lower().startswith("zor"):
-        return PROFILES["zor"]
-    if name.lower().startswith("mirexaui"):
-        return PROFILES["mirexaui"]
-    return PROFILES["ylib_log_ui"]
+Example:
+  %(name)s --port 19882 --listen windows:14282
+"""
 
 
-def decode(payload):
-    # The tools write 8-bit text in no declared encoding; Latin-1 shows every byte as one character.
-    return payload.decode("latin-1")
+class usage_error(Exception):
+    pass
 
 
-def parse_line(line):
-    """Turns one received line (terminator removed) into an event tuple, or None."""
-    tag, payload = line[:4], line[4:]
-    if tag in MESSAGE_TAGS:
-        return ("message", MESSAGE_TAGS[tag], decode(payload))
-    if tag in STATUS_TAGS:
-        return ("status", STATUS_TAGS[tag], decode(payload))
-    if tag in PROGRESS_TAGS:
-        try:
-            return ("progress", PROGRESS_TAGS[tag], int(payload.strip() or b"0"))
-        except ValueError:
-            return None
-    if tag in TICK_TAGS:
-        return ("tick", TICK_TAGS[tag], None)
-    if tag == b"HELO":
-        return ("hello", None, decode(payload))
-    if tag == b"BYE!":
-        return ("bye", None, None)
-    return None
+def kind_for(invoked_as):
+    name = os.path.basename(invoked_as).lower()
+    if name.startswith("zor"):
+        return "zor"
+    if name.startswith("mirexaui"):
+        return "mirexa"
+    return "windows"
 
 
-class line_server:
-    """Accepts tools on 127.0.0.1 and turns their streams into events on a queue."""
+def project_version():
+    """The project's version, set in one place: the log_viewer.version file an install puts beside
+    this program, or, run from the source tree, the project() line of the top CMakeLists.txt."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        with open(os.path.join(here, "log_viewer.version"), encoding="ascii") as f:
+            return f.read().strip()
+    except OSError:
+        pass
+    try:
+        with open(os.path.join(here, "..", "..", "CMakeLists.txt"), encoding="utf-8") as f:
+            found = re.search(r"project\s*\([^)]*\bVERSION\s+([0-9][0-9.]*)", f.read())
+            if found:
+                return found.group(1)
+    except OSError:
+        pass
+    return "unknown"
 
-    def __init__(self, port, terminator, events):
-        self.terminator = terminator
-        self.events = events
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", port))
-        self.listener.listen(16)
-        self.listener.setblocking(False)
-        self.selector = selectors.DefaultSelector()
-        self.selector.register(self.listener, selectors.EVENT_READ, None)
-        self.buffers = {}
-        self.next_id = 1
-        self.running = True
 
-    def serve(self):
-        while self.running:
-            for key, _ in self.selector.select(timeout=0.2):
-                if key.data is None:
-                    self.accept()
-                else:
-                    self.receive(key.fileobj, key.data)
+def parse_port(text):
+    if not text.isdigit() or not 0 < int(text) < 65536:
+        raise usage_error("bad port '%s'" % text)
+    return int(text)
 
-    def accept(self):
-        try:
-            conn, _ = self.listener.accept()
-        except OSError:
-            return
-        conn.setblocking(False)
-        tool = self.next_id
-        self.next_id += 1
-        self.buffers[tool] = b""
-        self.selector.register(conn, selectors.EVENT_READ, tool)
-        self.events.put((tool, ("connect", None, None)))
 
-    def receive(self, conn, tool):
-        try:
-            data = conn.recv(65536)
-        except OSError:
-            data = b""
-        if not data:
-            self.selector.unregister(conn)
-            conn.close()
-            self.buffers.pop(tool, None)
-            self.events.put((tool, ("disconnect", None, None)))
-            return
-        buffer = self.buffers[tool] + data
-        *lines, rest = buffer.split(self.terminator)
-        self.buffers[tool] = rest[-MAX_LINE:]
-        for line in lines:
-            event = parse_line(line)
-            if event is not None:
-                self.events.put((tool, event))
-
-    def stop(self):
-        self.running = False
+def parse_arguments(argv, kind):
+    """Answers (what to do, endpoints, text mode); raises usage_error."""
+    port = usual_port(kind)
+    extra = []
+    text = False
+    i = 0
+    while i < len(argv):
+        arg = argv[i]
+        if arg in ("-h", "--help"):
+            return "help", [], False
+        if arg == "--version":
+            return "version", [], False
+        if arg == "--text":
+            text = True
+        elif arg in ("--port", "--listen"):
+            if i + 1 >= len(argv):
+                raise usage_error("option '%s' needs a value" % arg)
+            i += 1
+            if arg == "--port":
+                port = parse_port(argv[i])
+            else:
+                other, _, value = argv[i].partition(":")
+                if other not in KINDS:
+                    raise usage_error("unknown listener kind '%s'" % other)
+                extra.append((other, parse_port(value)))
+        else:
+            raise usage_error("unknown option '%s'" % arg)
+        i += 1
+    return "run", [(kind, port)] + extra, text
 
 
 def run_text(events, stream):
     """Prints each event as one text line; used when there is no display."""
     names = {}
     while True:
-        tool, (kind, scope, value) = events.get()
+        _, tool, (kind, scope, value) = events.get()
         who = names.get(tool, "tool %d" % tool)
         if kind == "hello":
             names[tool] = value
@@ -158,107 +150,40 @@ def run_text(events, stream):
         stream.flush()
 
 
-def run_window(events, title):
-    import tkinter as tk
-    from tkinter import ttk
-
-    root = tk.Tk()
-    root.title(title)
-    root.geometry("900x520")
-
-    header = tk.Frame(root)
-    header.pack(fill=tk.X, padx=6, pady=4)
-    tools_label = tk.Label(header, text="Tools: (none yet)", anchor="w")
-    tools_label.pack(fill=tk.X)
-    status_label = tk.Label(header, text="Status:", anchor="w", font=("TkDefaultFont", 11, "bold"))
-    status_label.pack(fill=tk.X)
-    global_bar = ttk.Progressbar(header, maximum=100)
-    global_bar.pack(fill=tk.X, pady=2)
-    local_label = tk.Label(header, text="Task:", anchor="w")
-    local_label.pack(fill=tk.X)
-    local_bar = ttk.Progressbar(header, maximum=100)
-    local_bar.pack(fill=tk.X, pady=2)
-    tick_label = tk.Label(header, text="", anchor="w")
-    tick_label.pack(fill=tk.X)
-
-    text = tk.Text(root, wrap="word", font=("TkFixedFont", 10))
-    text.pack(fill=tk.BOTH, expand=True, padx=6, pady=4)
-    text.tag_configure("info", foreground="#202020")
-    text.tag_configure("warning", foreground="#a06000")
-    text.tag_configure("error", foreground="#c00000", font=("TkFixedFont", 10, "bold"))
-    text.tag_configure("note", foreground="#707070")
-
-    names = {}
-    spinner = "|/-\\"
-    ticks = [0]
-    # A transcript of what the window shows, for whoever must check it without looking.
-    transcript_path = os.environ.get("YLIB_VIEWER_TRANSCRIPT")
-
-    def append(line, tag):
-        text.insert(tk.END, line + "\n", tag)
-        text.see(tk.END)
-        if transcript_path:
-            with open(transcript_path, "a", encoding="latin-1") as transcript:
-                transcript.write(line + "\n")
-
-    def handle(tool, event):
-        kind, scope, value = event
-        who = names.get(tool, "tool %d" % tool)
-        if kind == "hello":
-            names[tool] = value
-            tools_label.config(text="Tools: " + ", ".join(sorted(set(names.values()))))
-        elif kind == "message":
-            tag = {"info": "SPAM", "warning": "WARN", "error": "UHOH"}[scope]
-            append("%s [%s] %s" % (who, tag, value.rstrip("\n")), scope)
-        elif kind == "status":
-            (status_label if scope == "global" else local_label).config(
-                text=("Status: " if scope == "global" else "Task: ") + value)
-        elif kind == "progress":
-            (global_bar if scope == "global" else local_bar).config(value=max(0, min(100, value)))
-        elif kind == "tick":
-            ticks[0] += 1
-            tick_label.config(text="working " + spinner[ticks[0] % len(spinner)])
-        elif kind in ("connect", "disconnect", "bye"):
-            append("%s %s" % (who, {"connect": "connected", "disconnect": "disconnected",
-                                    "bye": "said goodbye"}[kind]), "note")
-
-    def poll():
-        try:
-            while True:
-                tool, event = events.get_nowait()
-                handle(tool, event)
-        except queue.Empty:
-            pass
-        root.after(50, poll)
-
-    root.after(50, poll)
-    root.mainloop()
-
-
 def main(argv, invoked_as=None):
-    parser = argparse.ArgumentParser(description="Shows what the tools report over the log line protocol.")
-    parser.add_argument("--port", type=int, help="port to listen on (default: by program name)")
-    parser.add_argument("--text", action="store_true", help="print text lines even when a display exists")
-    args, _ = parser.parse_known_args(argv)
+    program = invoked_as or sys.argv[0]
+    name = os.path.basename(program)
+    kind = kind_for(program)
+    try:
+        action, endpoints, text = parse_arguments(argv, kind)
+    except usage_error as error:
+        sys.stderr.write("%s: %s\nTry '%s --help'.\n" % (name, error, name))
+        return 2
+    if action == "help":
+        sys.stdout.write(HELP % {"name": name, "port": usual_port(kind)})
+        return 0
+    if action == "version":
+        sys.stdout.write("%s %s\n" % (name, project_version()))
+        return 0
 
-    port, terminator = profile_for(invoked_as or sys.argv[0])
-    if args.port:
-        port = args.port
     events = queue.Queue()
     try:
-        server = line_server(port, terminator, events)
+        server = line_server(endpoints, events)
     except OSError as error:
-        sys.stderr.write("log viewer: cannot listen on 127.0.0.1:%d: %s\n" % (port, error))
+        sys.stderr.write("%s: cannot listen on 127.0.0.1 at %s: %s\n"
+                         % (name, ", ".join(str(port) for _, port in endpoints), error))
         return 1
     threading.Thread(target=server.serve, daemon=True).start()
 
-    title = "%s (127.0.0.1:%d)" % (os.path.basename(invoked_as or sys.argv[0]), port)
-    if not args.text and os.environ.get("DISPLAY"):
+    where = ", ".join("%d (%s)" % (port, k) for k, port in endpoints)
+    if not text and os.environ.get("DISPLAY"):
         try:
-            run_window(events, title)
+            from viewer_window import run_window
+
+            run_window(events, "%s (127.0.0.1:%s)" % (name, where), "listening on " + where)
             return 0
         except Exception as error:  # no usable display or no tkinter: fall back to text
-            sys.stderr.write("log viewer: no window (%s); printing text\n" % error)
+            sys.stderr.write("%s: no window (%s); printing text\n" % (name, error))
     try:
         run_text(events, sys.stdout)
     except KeyboardInterrupt:

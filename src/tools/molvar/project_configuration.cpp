@@ -6,8 +6,11 @@
 #include "os/registry.h"
 #include "parse/xml_load_file.h"
 #include "platform/file.h"
+#include "platform/input_file.h"
+#include "platform/registry_file.h"
 #include "system/static_pools.h"
 #include "util/fastxml.h"
+#include "util/log.h"
 
 #include <cstring>
 
@@ -42,6 +45,46 @@ bool fits(const char* text, size_t size, const char* what)
     return false;
 }
 
+bool registry_file_usable()
+{
+    const char* problem = platform::registry_file_problem();
+    if (problem[0] == '\0')
+    {
+        return true;
+    }
+    ylog_error(false, ylog_default_channel(), "Registry file '%s' %s.", platform::registry_file_path(),
+               problem);
+    return false;
+}
+
+// A configuration file that is missing means no depot root, as one that does not parse does; one
+// that is there but is no regular file of a size the pool "data" can hold is refused, so a depot
+// root is never lost without a word.
+bool configuration_file_usable(const char* path)
+{
+    char system_name[CONFIG_FILE_SIZE];
+    str_copy(system_name, path, sizeof system_name);
+    for (char* c = system_name; *c != '\0'; ++c)
+    {
+        *c = *c == '\\' ? '/' : *c;
+    }
+    uint64_t size = 0;
+    platform::input_problem problem = platform::input_problem::none;
+    int fd = platform::input_file_open(system_name, CONFIG_FILE_MAX_SIZE, &size, &problem);
+    if (fd >= 0)
+    {
+        platform::file_close(fd);
+        return true;
+    }
+    if (problem == platform::input_problem::missing)
+    {
+        return true;
+    }
+    ylog_error(false, ylog_default_channel(), "Project configuration file '%s' %s.", path,
+               platform::input_problem_text(problem));
+    return false;
+}
+
 } // namespace
 
 bool read_project_configuration()
@@ -53,7 +96,8 @@ bool read_project_configuration()
         registry_read_string(nullptr, "Working_dir", folder) != 0 || config_file[0] == '\0' ||
         folder[0] == '\0')
     {
-        return true; // no configuration
+        // No file or no key means no project; a file that is there but no registry is an error.
+        return registry_file_usable();
     }
     if (!fits(config_file, CONFIG_FILE_SIZE, "The registry value Config_file") ||
         !fits(folder, PROJECT_FOLDER_SIZE, "The registry value Working_dir"))
@@ -68,6 +112,10 @@ bool read_project_configuration()
     char joined[1024];
     str_format(joined, sizeof joined, "%s%s", Project_folder, config_file);
     if (!fits(joined, CONFIG_FILE_SIZE, "The configuration path"))
+    {
+        return false;
+    }
+    if (!configuration_file_usable(joined))
     {
         return false;
     }

@@ -18,10 +18,13 @@
 #include "console/console_output.h"
 #include "console/console_script.h"
 #include "console/console_window.h"
+#include "platform/file.h"
+#include "platform/input_file.h"
 #include "platform/terminal.h"
 #include "system/ylib_system.h"
 #include "ylib_version.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -99,19 +102,74 @@ request parse_arguments(int argc, char** argv)
     return asked;
 }
 
-// The library's console says which name it tried last; the caller learns both here.
+// What is under the name the console tries for the script with that extension.
+platform::input_problem script_problem(const char* script, const char* extension, char* name, size_t size)
+{
+    path_set_extension(name, size, script, extension);
+    uint64_t bytes = 0;
+    platform::input_problem problem = platform::input_problem::none;
+    int fd = platform::input_file_open(name, UINT64_MAX, &bytes, &problem);
+    if (fd >= 0)
+    {
+        platform::file_close(fd);
+    }
+    return problem;
+}
+
+// The library's console says which name it tried last; the caller learns about both here, and
+// why a name that is there could not be run.
 void report_missing_script(const char* script)
 {
     char text[SCRIPT_NAME_SIZE];
     char other[SCRIPT_NAME_SIZE];
-    path_set_extension(text, sizeof(text), script, ".txt");
-    path_set_extension(other, sizeof(other), script, ".script");
-    std::fprintf(stderr, "ylib-console: no script '%s' or '%s'\n", text, other);
+    platform::input_problem problems[] = {script_problem(script, ".txt", text, sizeof(text)),
+                                          script_problem(script, ".script", other, sizeof(other))};
+    bool explained = false;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (problems[i] != platform::input_problem::missing && problems[i] != platform::input_problem::none)
+        {
+            std::fprintf(stderr, "ylib-console: script '%s' %s\n", i == 0 ? text : other,
+                         platform::input_problem_text(problems[i]));
+            explained = true;
+        }
+    }
+    if (!explained)
+    {
+        std::fprintf(stderr, "ylib-console: no script '%s' or '%s'\n", text, other);
+    }
+}
+
+// A pipe, a device or a socket under a name the console tries ends the run before the console
+// opens it: its reader would wait on a pipe for a writer for ever. (A folder the console passes
+// over by itself, as it does a file it cannot open.) False after saying what it is.
+bool script_can_be_opened(const char* script)
+{
+    for (const char* extension : {".txt", ".script"})
+    {
+        char name[SCRIPT_NAME_SIZE];
+        platform::input_problem problem = script_problem(script, extension, name, sizeof(name));
+        if (problem == platform::input_problem::none)
+        {
+            return true;
+        }
+        if (problem == platform::input_problem::not_regular)
+        {
+            std::fprintf(stderr, "ylib-console: script '%s' %s\n", name,
+                         platform::input_problem_text(problem));
+            return false;
+        }
+    }
+    return true; // the console reports what it does not find
 }
 
 // 0 when the script was found and every line of it (and of the scripts it ran) went through.
 int run_script(const char* script)
 {
+    if (!script_can_be_opened(script))
+    {
+        return 1;
+    }
     unsigned errors_before = console_script_error_count();
     if (!console_run_script(script))
     {

@@ -22,6 +22,14 @@ uint32_t cf_memory_read(cf_handle* handle, void* destination, uint32_t count);
 uint32_t cf_memory_write(cf_handle* handle, const void* source, uint32_t count);
 // Frees the library's own block of a memory file and gives its memory handle back.
 void cf_memory_close(cf_handle* handle);
+// Ends a compressed memory file's decompression and frees its state (nothing without one).
+void cf_memory_end_stream(cf_memory_handle* memory);
+
+// cf_find_file for an open for synchronous reading: a file found on disk is opened on the way
+// (pc_find_open) and *opened receives its record; null for every other result.
+struct pc_file;
+bool cf_find_file_to_read(cf_find_result* result, const char* name, bool e_flag, int32_t location,
+                          pc_file** opened);
 
 // True while the target platform stores numbers in the other byte order than "pc".
 bool cf_target_swaps();

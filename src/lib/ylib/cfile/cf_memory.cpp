@@ -1,10 +1,18 @@
 // Memory files: a block of memory read or written through a handle.
 #include "base/str.h"
 #include "cfile/cf_internal.h"
-#include "cfile/packfile.h"
+#include "cfile/compressed_stream.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+// A compressed memory file keeps one decompression from read to read (cfile/compressed_stream.h).
+struct cf_memory_stream
+{
+    memory_compressed_source source;
+    compressed_stream stream;
+};
 
 namespace
 {
@@ -109,8 +117,13 @@ uint32_t cf_memory_read(cf_handle* handle, void* destination, uint32_t count)
     cf_memory_handle* memory = memory_of(handle);
     if (memory->compressed)
     {
-        return packfile_memory_decompress(memory->data, memory->compressed_size, handle->position,
-                                          destination, count);
+        if (memory->stream == nullptr)
+        {
+            memory->stream = new (std::nothrow) cf_memory_stream{{memory->data, memory->compressed_size}, {}};
+        }
+        return memory->stream != nullptr
+                   ? memory->stream->stream.read(memory->stream->source, destination, count, handle->position)
+                   : 0;
     }
     std::memcpy(destination, memory->data + handle->position, count);
     return count;
@@ -156,4 +169,10 @@ void cf_memory_close(cf_handle* handle)
         std::free(memory->data);
     }
     cf_give_back_memory_handle(memory);
+}
+
+void cf_memory_end_stream(cf_memory_handle* memory)
+{
+    delete memory->stream;
+    memory->stream = nullptr;
 }

@@ -4,8 +4,10 @@
 #include "cfile/packfile.h"
 #include "cfile/pc_cfile.h"
 #include "cfile/ydir.h"
-#include "os/cs_wrapper.h"
 #include "os/timers.h"
+
+#include <mutex>
+#include <shared_mutex>
 
 namespace
 {
@@ -24,7 +26,8 @@ constexpr finder Finders[] = {cf_find_file_io_standard, cf_find_file_io_packfile
 
 search_location Search_list[CF_MAX_SEARCH_LOCATIONS];
 uint32_t Search_count = 0;
-cs_wrapper Search_lock(0);
+// Held through a whole search; searches share it, so lookups on several threads run together.
+std::shared_mutex Search_lock;
 
 void reset(cf_find_result* result)
 {
@@ -54,12 +57,23 @@ uint32_t packfile_type_mask(int32_t location)
     }
 }
 
+bool find_standard_and_open(cf_find_result* result, const char* name, int32_t location, pc_file** opened)
+{
+    profile_marker marker("cf_find_file_io_standard", 0);
+    return pc_find_open(result, name, location == -1 ? cf_default_location() : location, opened);
+}
+
 } // namespace
 
-bool cf_find_file(cf_find_result* result, const char* name, bool e_flag, int32_t location)
+bool cf_find_file_to_read(cf_find_result* result, const char* name, bool e_flag, int32_t location,
+                          pc_file** opened)
 {
-    cs_scope guard(Search_lock);
+    std::shared_lock guard(Search_lock);
     reset(result);
+    if (opened != nullptr)
+    {
+        *opened = nullptr;
+    }
     if (name == nullptr)
     {
         return false;
@@ -75,12 +89,20 @@ bool cf_find_file(cf_find_result* result, const char* name, bool e_flag, int32_t
         {
             return false;
         }
-        if (Finders[entry.kind](result, name, entry.location, e_flag))
+        bool found = entry.kind == CF_KIND_STANDARD && opened != nullptr
+                         ? find_standard_and_open(result, name, entry.location, opened)
+                         : Finders[entry.kind](result, name, entry.location, e_flag);
+        if (found)
         {
             return true;
         }
     }
     return false;
+}
+
+bool cf_find_file(cf_find_result* result, const char* name, bool e_flag, int32_t location)
+{
+    return cf_find_file_to_read(result, name, e_flag, location, nullptr);
 }
 
 bool cf_exists(const char* name)
@@ -91,7 +113,7 @@ bool cf_exists(const char* name)
 
 bool cf_add_search_location(int32_t kind, int32_t location, bool to_front)
 {
-    cs_scope guard(Search_lock);
+    std::unique_lock guard(Search_lock);
     for (uint32_t i = 0; i < Search_count; ++i)
     {
         if (Search_list[i].kind == kind && Search_list[i].location == location)

@@ -131,6 +131,7 @@ struct entry_table
 
     static void reset(cf_memory_handle* memory)
     {
+        cf_memory_end_stream(memory);
         memory->data = nullptr;
         memory->size = 0;
         memory->compressed = false;

@@ -41,14 +41,15 @@ bool valid_mode(const char* mode)
     return length == 2 || mode[2] == 'e';
 }
 
-// Opens the backend a find result calls for; false when it refuses.
+// Opens the backend a find result calls for (or takes the disk file the search opened already);
+// false when it refuses.
 bool open_backend(cf_handle* handle, const cf_find_result& found, const char* mode, int32_t location,
-                  bool async)
+                  bool async, pc_file* opened)
 {
     if (found.kind == CF_KIND_STANDARD || found.kind == CF_KIND_YDIR)
     {
         handle->backend = CF_BACKEND_DISK;
-        handle->backend_data = pc_open(found.path, mode, found.location, async);
+        handle->backend_data = opened != nullptr ? opened : pc_open(found.path, mode, found.location, async);
         return handle->backend_data != nullptr;
     }
     if (found.kind != CF_KIND_PACKFILE)
@@ -106,11 +107,15 @@ void move_to_end_for_append(cf_handle* handle)
     }
 }
 
-bool find_for_open(cf_find_result* found, const char* name, const char* mode, int32_t* location)
+// A synchronous read opens a disk file while searching for it (*opened, else null).
+bool find_for_open(cf_find_result* found, const char* name, const char* mode, int32_t* location, bool async,
+                   pc_file** opened)
 {
+    *opened = nullptr;
     if (mode[0] == 'r')
     {
-        return cf_find_file(found, name, std::strchr(mode, 'e') != nullptr, *location);
+        return cf_find_file_to_read(found, name, std::strchr(mode, 'e') != nullptr, *location,
+                                    async ? nullptr : opened);
     }
     if (*location == -1)
     {
@@ -232,7 +237,8 @@ cf_handle* cf_open(const char* name, const char* mode, int32_t platform, bool as
     }
     handle->mode = mode[0] == 'r' ? CF_MODE_READ : CF_MODE_WRITE;
     cf_find_result found;
-    if (!find_for_open(&found, name_copy, mode, &location))
+    pc_file* opened = nullptr;
+    if (!find_for_open(&found, name_copy, mode, &location, async, &opened))
     {
         cf_give_back_handle(handle);
         return nullptr;
@@ -241,7 +247,7 @@ cf_handle* cf_open(const char* name, const char* mode, int32_t platform, bool as
     {
         handle->flags |= CF_FLAG_ASYNC;
     }
-    if (!open_backend(handle, found, mode, location, async))
+    if (!open_backend(handle, found, mode, location, async, opened))
     {
         if (handle->backend == CF_BACKEND_MEMORY && handle->backend_data != nullptr)
         {
@@ -355,9 +361,9 @@ bool cf_seek(cf_handle* handle, int32_t offset, int32_t origin)
     bool moved = true;
     if (handle->backend == CF_BACKEND_DISK)
     {
-        // The file pointer always stands at the position, so moving it by the offset from the
-        // same origin lands where the position goes.
-        moved = pc_seek(static_cast<pc_file*>(handle->backend_data), offset, origin, 0);
+        // Always from the start: an asynchronous file reads at the handle's position and never
+        // moves its descriptor, so a move relative to the descriptor would land elsewhere.
+        moved = pc_seek(static_cast<pc_file*>(handle->backend_data), position, 0, 0);
     }
     else if (handle->backend == CF_BACKEND_PACKFILE)
     {

@@ -89,6 +89,8 @@ struct cf_handle
     cf_handle* list_prev;
 };
 
+struct cf_memory_stream;
+
 // The backend record of a memory file.
 struct cf_memory_handle
 {
@@ -96,6 +98,7 @@ struct cf_memory_handle
     uint32_t size; // uncompressed length
     bool compressed;
     uint32_t compressed_size;
+    cf_memory_stream* stream; // a compressed file's decompression, from its first read on
     cf_memory_handle* list_next;
     cf_memory_handle* list_prev;
 };

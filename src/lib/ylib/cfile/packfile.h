@@ -12,8 +12,12 @@
 //
 // The packs' records, names and in-memory data live in two pools set up from the start-up
 // settings (packfile_setup_pools); until then every mount is refused. Packs stay mounted until
-// packfile_shutdown (cf_shutdown), which empties both pools. Mounting and lookups are locked;
-// an open entry reader belongs to one thread at a time.
+// packfile_shutdown (cf_shutdown), which empties both pools.
+//
+// Names are found through an index built at mount (cfile/packfile_index.h): a lookup costs the
+// same among 20 entries or 200,000, and lookups on several threads run together (mounting
+// waits for them, and they for it). At most PACKFILE_INDEX_CAPACITY distinct names are mounted
+// at once; a mount past that is refused. An open entry reader belongs to one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -48,18 +52,18 @@ void packfile_shutdown();
 packfile* packfile_mount(const char* path, uint32_t type);
 
 // Finds an entry by name (ASCII case and the separator ignored) among the mounted packfiles
-// whose type matches the mask, the earliest mounted first; fills the entry and its size. False
-// when none matches.
+// whose type matches the mask, the earliest mounted first (and within a pack the first of a
+// name); fills the entry and its size. False when none matches.
 bool packfile_find_entry(const char* name, uint32_t type_mask, const packfile_entry** entry, uint32_t* size);
 
 // The entry's bytes in packfile data already in memory: the data at the entry's offset, its
-// size, the packfile's compressed flag and the entry's compressed size. False when the packfile
-// is not held in memory.
+// size, whether it is stored compressed and its compressed size. False when the packfile is not
+// held in memory.
 bool packfile_entry_memory(const packfile_entry* entry, uint8_t** data, uint32_t* size, bool* compressed,
                            uint32_t* compressed_size);
 
-// What the lookup tells about an entry: its offset in the pack's data, size, the pack's
-// compressed flag and the entry's compressed size (0 in a plain pack).
+// What the lookup tells about an entry: its offset in the pack's data, size, whether it is
+// stored compressed and its compressed size (0 when stored as it is).
 struct packfile_entry_info
 {
     uint32_t offset;
@@ -69,16 +73,28 @@ struct packfile_entry_info
 };
 packfile_entry_info packfile_entry_describe(const packfile_entry* entry);
 
+// Whether the entry's bytes are a zlib stream (a compressed pack may also store an entry as it
+// is: cfile/packfile_format.h).
+bool packfile_entry_compressed(const packfile_entry* entry);
+
 // The entry reader: a region of the pack's disk file, open at the entry's start; reads at the
-// reader's position and moves it; seek sets it (refused in a compressed pack, whose entries are
-// read from their start onwards). Each answers null, 0 or false on failure. At most 348 readers
-// are open at once.
+// reader's position and moves it; seek sets it. Each answers null, 0 or false on failure. At
+// most 348 readers are open at once.
+//
+// A compressed entry keeps one decompression from read to read (cfile/compressed_stream.h):
+// pieces read in order inflate every byte once; a seek forwards skips by decompressing, one
+// backwards starts again from the entry's start. How its compressed bytes are read:
+//
+//   compressed size           | read
+//   up to PACKFILE_SMALL_READ | whole, with one plain read, at the first read of the entry
+//   larger                    | overlapped, unbuffered blocks of 131072 bytes, four of them
+//                             | under way while one is decompressed (cfile/pc_read_ahead.h)
+//
+// Its state (the stream's memory and the read buffers) is taken at the first read and given
+// back at close.
+constexpr uint32_t PACKFILE_SMALL_READ = 262144;
+
 packfile_reader* packfile_reader_open(const packfile_entry* entry);
 uint32_t packfile_reader_read(packfile_reader* reader, void* destination, uint32_t count);
 bool packfile_reader_seek(packfile_reader* reader, uint32_t position);
 bool packfile_reader_close(packfile_reader* reader);
-
-// Reads count bytes from position on of a compressed memory file's block; answers the bytes
-// produced, 0 when the data is corrupt or ends early.
-uint32_t packfile_memory_decompress(const uint8_t* data, uint32_t compressed_size, uint32_t position,
-                                    void* destination, uint32_t count);

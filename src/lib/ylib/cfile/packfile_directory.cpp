@@ -60,7 +60,8 @@ const char* packfile_check_header(const void* bytes, size_t size, uint64_t file_
 
 uint32_t packfile_stored_size(const packfile_header& header, const packfile_disk_entry& entry)
 {
-    return (header.flags & PACKFILE_FLAG_COMPRESSED) != 0 ? entry.compressed_size : entry.size;
+    bool packed = (header.flags & PACKFILE_FLAG_COMPRESSED) != 0 && entry.compressed_size != 0;
+    return packed ? entry.compressed_size : entry.size;
 }
 
 const char* packfile_check_entry(const void* directory, const packfile_header& header, uint32_t index,
@@ -82,8 +83,9 @@ const char* packfile_check_entry(const void* directory, const packfile_header& h
         return "entry name outside the name table";
     }
     *name = names + entry->name_offset;
-    bool compressed = (header.flags & PACKFILE_FLAG_COMPRESSED) != 0;
-    if (compressed ? entry->compressed_size == 0 : entry->compressed_size != 0)
+    // A compressed pack may store an entry as it is (compressed size 0); a plain pack stores
+    // every entry so.
+    if ((header.flags & PACKFILE_FLAG_COMPRESSED) == 0 && entry->compressed_size != 0)
     {
         return "entry compressed size does not match the pack";
     }
@@ -108,4 +110,14 @@ bool packfile_names_equal(const char* a, const char* b)
             return true;
         }
     }
+}
+
+uint32_t packfile_name_hash(const char* name, uint32_t m)
+{
+    uint32_t h = 0;
+    for (const char* c = name; c != nullptr && *c != '\0'; ++c)
+    {
+        h = (h * 33u) ^ static_cast<uint8_t>(name_char(*c));
+    }
+    return h % m;
 }

@@ -24,8 +24,13 @@ const char* packfile_check_entry(const void* directory, const packfile_header& h
                                  uint64_t file_size, bool swap, packfile_disk_entry* entry,
                                  const char** name);
 
-// Bytes the entry occupies in the file: its compressed size in a compressed pack, else its size.
+// Bytes the entry occupies in the file: its compressed size when it is stored compressed, else
+// its size.
 uint32_t packfile_stored_size(const packfile_header& header, const packfile_disk_entry& entry);
 
 // Compares entry names ignoring ASCII case, with "/" and "\" alike.
 bool packfile_names_equal(const char* a, const char* b);
+
+// The bucket of a name among m: string_hash's rule (h = h * 33 ^ byte) over the name as
+// packfile_names_equal sees it, so that names it takes as equal always share a bucket.
+uint32_t packfile_name_hash(const char* name, uint32_t m);

@@ -14,6 +14,15 @@
 // differs). An entry stores its bytes as they are, or, in a compressed pack (flags bit 0),
 // as one zlib stream (zlib format, with header and checksum) of compressed_size bytes.
 //
+//   pack       | compressed_size | the entry's bytes at its sector
+//   plain      | 0               | size bytes as they are
+//   plain      | anything else   | (refused: the pack is damaged)
+//   compressed | 0               | size bytes as they are: a writer stores so what compression
+//              |                 | would not shrink (also an empty file)
+//   compressed | above 0         | one zlib stream of compressed_size bytes, size bytes inflated
+//
+// An entry stored as it is reads like an entry of a plain pack, seeks included.
+//
 // Names are paths with either separator; lookups ignore ASCII case and treat "/" and "\" as
 // the same. Two entries of one pack never share a name.
 #pragma once
@@ -42,7 +51,7 @@ struct packfile_disk_entry
 {
     uint32_t name_offset;     // into the name table
     uint32_t size;            // bytes of the file
-    uint32_t compressed_size; // bytes stored in a compressed pack; 0 in a plain one
+    uint32_t compressed_size; // bytes of the zlib stream; 0 when stored as they are
     uint32_t sector;          // where the entry starts: sector x 2048 from the start of the file
 };
 static_assert(sizeof(packfile_disk_entry) == 16);

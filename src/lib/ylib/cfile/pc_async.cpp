@@ -8,6 +8,7 @@
 #include "base/y_error.h"
 #include "cfile/compress.h"
 #include "memory/virtual_mempool.h"
+#include "os/timers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,7 +81,10 @@ bool read_rest(pc_file* file, uint8_t* destination, uint32_t rest, uint32_t offs
         return false;
     }
     transfer(file, bounce, whole, offset);
-    complete(file);
+    {
+        profile_marker marker("single read wait", 0);
+        complete(file);
+    }
     if (failed(file))
     {
         return false;
@@ -243,13 +247,17 @@ void stream_blocks(ylib_compress& stream, pc_file* file, uint32_t compressed_siz
     for (uint32_t k = 0; sound && slots[k].size != 0; k = (k + 1) % PC_READ_AHEAD)
     {
         size_t moved = 0;
-        sound = platform::async_read_finish(&slots[k].request, &moved) && moved >= slots[k].size;
+        {
+            profile_marker marker("last large read wait", 0);
+            sound = platform::async_read_finish(&slots[k].request, &moved) && moved >= slots[k].size;
+        }
         if (!sound || decompress_block(stream, slots[k].bytes, slots[k].size, out) == block_result::stop)
         {
             break;
         }
         sound = start_block(file, slots[k], compressed_size, position, &issued);
     }
+    profile_marker marker("last wait", 0);
     for (uint32_t i = 0; i < PC_READ_AHEAD; ++i)
     {
         size_t moved = 0;

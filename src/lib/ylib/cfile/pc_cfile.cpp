@@ -6,6 +6,7 @@
 #include "memory/mempool.h"
 #include "os/cs_wrapper.h"
 #include "platform/file.h"
+#include "platform/open_file_size.h"
 
 #include <new>
 
@@ -108,6 +109,32 @@ bool pc_find(cf_find_result* result, const char* name, int32_t location)
     result->location = 0;
     str_copy(result->path, name, sizeof(result->path));
     result->size = static_cast<uint32_t>(attributes.size);
+    return true;
+}
+
+bool pc_find_open(cf_find_result* result, const char* name, int32_t location, pc_file** file)
+{
+    *file = nullptr;
+    if (location != -1 && location != 0)
+    {
+        return false;
+    }
+    pc_file* opened = pc_open(name, "rb", 0, false);
+    uint64_t size = 0;
+    if (opened == nullptr || !platform::open_file_size(opened->fd, &size) || size >= FOUR_GIB)
+    {
+        if (opened != nullptr)
+        {
+            pc_close(opened, 0);
+        }
+        // Whatever refused the open (a folder, a permission), the look-up decides what is found.
+        return pc_find(result, name, location);
+    }
+    result->kind = CF_KIND_STANDARD;
+    result->location = 0;
+    str_copy(result->path, name, sizeof(result->path));
+    result->size = static_cast<uint32_t>(size);
+    *file = opened;
     return true;
 }
 

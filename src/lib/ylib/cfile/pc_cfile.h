@@ -55,6 +55,12 @@ bool pc_init();
 // (it cannot be opened, though).
 bool pc_find(cf_find_result* result, const char* name, int32_t location);
 
+// pc_find, and the file opened for synchronous reading on the way: one open instead of a look-up
+// by name and then an open, which is most of what reading a small file costs. *file receives
+// the record, or null when the file is found but cannot be opened (pc_find's answer then
+// stands, and the open that follows fails as it would have).
+bool pc_find_open(cf_find_result* result, const char* name, int32_t location, pc_file** file);
+
 // Opens by the mode's first letter: "r" an existing file for reading, "a" for writing without
 // emptying it (the file pointer at its end), anything else creates or empties it for writing.
 // Null for another location, no free record, or a file the system refuses. An asynchronous

@@ -4,6 +4,7 @@
 #include "cfile/cfile.h"
 #include "memory/pool_prefault.h"
 #include "memory/y_allocator.h"
+#include "platform/file.h"
 #include "util/fastxml.h"
 
 constinit cs_wrapper Xml_lock(0);
@@ -88,6 +89,13 @@ xml_element* xml_load_file(const char* file_name, y_allocator* pool)
     {
         const char* format = cf_exists(file_name) ? "File \"%s\" exists, but appears to be locked."
                                                   : "File \"%s\" does not exist.";
+        // The file layer reads regular files only: a device or a pipe is said for what it is.
+        platform::file_attributes attributes;
+        if (platform::file_get_attributes(file_name, &attributes) && !attributes.is_regular &&
+            !attributes.is_directory)
+        {
+            format = "File \"%s\" is not a regular file (a device, pipe or socket).";
+        }
         str_format(Xml_error_text, sizeof(Xml_error_text), format, file_name);
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform
@@ -47,6 +48,28 @@ void learn_alignment(int fd, async_file* file)
         file->offset_align = info.stx_dio_offset_align;
         file->memory_align = info.stx_dio_mem_align != 0 ? info.stx_dio_mem_align : 512;
     }
+}
+
+// Reads from the page cache without waiting: true with everything asked for when all of it is
+// there (or the file ends first), false when the disk would have to be waited on.
+bool read_cached_now(int fd, void* destination, size_t count, uint64_t offset, size_t* moved)
+{
+    iovec part{destination, count};
+    ssize_t got = ::preadv2(fd, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    if (got < 0 || static_cast<size_t>(got) > count)
+    {
+        return false;
+    }
+    // Fewer bytes either end the file or stop where the cache does: only the end is done.
+    struct stat status;
+    if (static_cast<size_t>(got) < count &&
+        (::fstat(fd, &status) != 0 ||
+         offset + static_cast<uint64_t>(got) < static_cast<uint64_t>(status.st_size)))
+    {
+        return false;
+    }
+    *moved = static_cast<size_t>(got);
+    return true;
 }
 
 bool fits_direct(const async_file* file, const void* destination, size_t count, uint64_t offset)
@@ -99,11 +122,21 @@ bool async_file_close(async_file* file)
 }
 
 bool async_read_start(const async_file* file, async_request* request, void* destination, size_t count,
-                      uint64_t offset)
+                      uint64_t offset, async_cache cache)
 {
+    request->done_at_once = false;
+    request->done_moved = 0;
+    if (cache == async_cache::use &&
+        read_cached_now(file->buffered_fd, destination, count, offset, &request->done_moved))
+    {
+        request->done_at_once = true;
+        request->pending = true;
+        return true;
+    }
     aiocb* block = control_block(request);
     std::memset(block, 0, sizeof(*block));
-    block->aio_fildes = fits_direct(file, destination, count, offset) ? file->direct_fd : file->buffered_fd;
+    bool direct = cache == async_cache::bypass_when_aligned && fits_direct(file, destination, count, offset);
+    block->aio_fildes = direct ? file->direct_fd : file->buffered_fd;
     block->aio_buf = destination;
     block->aio_nbytes = count;
     block->aio_offset = static_cast<off_t>(offset);
@@ -117,6 +150,13 @@ bool async_read_finish(async_request* request, size_t* transferred)
     *transferred = 0;
     if (!request->pending)
     {
+        return true;
+    }
+    if (request->done_at_once)
+    {
+        request->pending = false;
+        request->done_at_once = false;
+        *transferred = request->done_moved;
         return true;
     }
     aiocb* block = control_block(request);

@@ -30,6 +30,8 @@ struct async_request
 {
     alignas(16) unsigned char storage[256];
     bool pending;
+    bool done_at_once; // served from the cache by the start itself
+    size_t done_moved; // what that moved
 };
 
 // Opens an existing file for asynchronous reading; false when it cannot be opened.
@@ -37,10 +39,21 @@ bool async_file_open(const char* path, async_file* file);
 // Closes both descriptors; false when the file was not open.
 bool async_file_close(async_file* file);
 
+// Whether a transfer may bypass the page cache. Direct transfers suit data read once; data that
+// is read again and again (the blocks of a pack streamed by every run of a tool) comes faster
+// from the cache, which a direct transfer would skip each time. A transfer through the cache
+// whose bytes are all in the cache already is done at once on the calling thread: handing it to
+// another thread would only add that thread's wake-up (long on a busy machine) to the wait.
+enum class async_cache
+{
+    bypass_when_aligned,
+    use,
+};
+
 // Starts reading count bytes at offset into destination. False when the system refused to start
 // it (nothing is then outstanding).
 bool async_read_start(const async_file* file, async_request* request, void* destination, size_t count,
-                      uint64_t offset);
+                      uint64_t offset, async_cache cache = async_cache::bypass_when_aligned);
 
 // Waits for the outstanding transfer. Answers false when it failed; transferred gets the bytes
 // moved (fewer than asked at the end of the file). Without an outstanding transfer: true, 0.

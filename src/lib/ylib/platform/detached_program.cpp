@@ -1,6 +1,7 @@
 #include "platform/detached_program.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
 #include <spawn.h>
@@ -33,7 +34,16 @@ bool start_detached_program(const char* const argv[])
         ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
                                            fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     }
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // The viewer starts clean: whatever the tool blocked or ignored (a build system may ignore
+    // SIGINT or SIGPIPE for its children) must not stay blocked or ignored in it.
+    sigset_t none;
+    sigset_t all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
     int result =
         ::posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);

@@ -25,7 +25,8 @@ constexpr uint64_t FILE_TIME_EPOCH_SECONDS = 11644473600ull;
 int open_flags(file_access access, file_creation creation)
 {
     int flags = O_CLOEXEC;
-    flags |= access == file_access::read ? O_RDONLY : O_WRONLY;
+    // A reader opens without blocking: a named pipe would otherwise wait here for a writer.
+    flags |= access == file_access::read ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_WRONLY;
     if (creation != file_creation::open_existing)
     {
         flags |= O_CREAT;
@@ -37,6 +38,19 @@ bool is_directory(int fd)
 {
     struct stat status;
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A regular file, made blocking again for plain reads (it reads the same either way, but the
+// flag must not reach later users of the descriptor).
+bool readable_regular_file(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        return false;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // A file without any write permission stands for the Windows read-only attribute, which refuses
@@ -61,6 +75,7 @@ bool file_get_attributes(const char* path, file_attributes* attributes)
         return false;
     }
     attributes->is_directory = S_ISDIR(status.st_mode);
+    attributes->is_regular = S_ISREG(status.st_mode);
     attributes->size = attributes->is_directory ? 0 : static_cast<uint64_t>(status.st_size);
     uint64_t seconds = static_cast<uint64_t>(status.st_mtim.tv_sec) + FILE_TIME_EPOCH_SECONDS;
     attributes->write_time = seconds * 10000000ull + static_cast<uint64_t>(status.st_mtim.tv_nsec) / 100;
@@ -89,6 +104,12 @@ int file_open(const char* path, file_access access, file_creation creation)
     if (is_directory(fd))
     {
         ::close(fd);
+        return -1;
+    }
+    if (access == file_access::read && !readable_regular_file(fd))
+    {
+        ::close(fd);
+        errno = EINVAL;
         return -1;
     }
     if (access == file_access::write)

@@ -19,6 +19,7 @@ namespace platform
 struct file_attributes
 {
     bool is_directory;
+    bool is_regular;     // false for a folder, a device, a pipe or a socket
     uint64_t size;       // bytes; 0 for a directory
     uint64_t write_time; // 100-nanosecond units since 1601-01-01 (the Windows file time)
 };
@@ -40,7 +41,9 @@ enum class file_creation
 };
 
 // Answers a descriptor, or -1 when the file cannot be opened: missing (open_existing), a
-// directory, a missing folder, no permission, or (writers only) another writer holds it.
+// directory, a missing folder, no permission, or (writers only) another writer holds it. A
+// reader is only ever given a regular file: a device, pipe or socket is refused (EINVAL) without
+// waiting, so a named pipe without a writer cannot block the open and /dev/zero is never read.
 // Writers never empty a file another writer holds.
 int file_open(const char* path, file_access access, file_creation creation);
 

@@ -1,5 +1,7 @@
 #include "platform/program_search.h"
 
+#include "platform/system_path.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,26 +10,11 @@
 
 namespace platform
 {
-namespace
-{
-std::string system_path(const char* path)
-{
-    std::string out(path);
-    for (char& c : out)
-    {
-        if (c == '\\')
-        {
-            c = '/';
-        }
-    }
-    return out;
-}
-} // namespace
-
 bool regular_file_exists(const char* path)
 {
     struct stat info;
-    return path != nullptr && ::stat(system_path(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    system_path name(path);
+    return name.ok() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool search_path(const char* name, char* out, size_t size)

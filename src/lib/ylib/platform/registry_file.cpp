@@ -5,12 +5,13 @@
 
 #include "platform/registry_file.h"
 
-#include <cerrno>
+#include "platform/input_file.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <new>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace platform
@@ -35,7 +36,7 @@ char lower_ascii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b)
+bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
     {
@@ -51,35 +52,18 @@ bool equal_ignoring_case(const std::string& a, const std::string& b)
     return true;
 }
 
+// The problem of the last open in this thread: none, or why a file that is there was not read.
+thread_local input_problem Last_problem = input_problem::none;
+
 bool read_whole_file(const char* path, std::string* contents)
 {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        return false;
-    }
-    char chunk[4096];
-    bool ok = true;
-    for (;;)
-    {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (got < 0)
-        {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-        {
-            break;
-        }
-        contents->append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return ok;
+    std::vector<uint8_t> bytes;
+    input_problem problem = input_problem::none;
+    bool loaded = input_file_load(path, REGISTRY_FILE_MAX_SIZE, &bytes, &problem);
+    // A missing file is no problem: it means an empty registry.
+    Last_problem = problem == input_problem::missing ? input_problem::none : problem;
+    contents->assign(bytes.begin(), bytes.end());
+    return loaded;
 }
 
 // A registry export from the Windows editor is UTF-16LE; hand-written files are 8-bit.
@@ -104,52 +88,58 @@ std::string to_8bit(const std::string& raw)
     return raw;
 }
 
-std::string trim(const std::string& text)
+std::string_view trim(std::string_view text)
 {
     size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
+    if (begin == std::string_view::npos)
     {
-        return std::string();
+        return std::string_view();
     }
     size_t end = text.find_last_not_of(" \t\r\n");
     return text.substr(begin, end - begin + 1);
 }
 
-// Splits into logical lines: a hex value continues while its line ends with a backslash.
-std::vector<std::string> logical_lines(const std::string& text)
+// Hands each logical line to the visitor: a hex value continues while its line ends with a
+// backslash, and only such a value is copied to be joined; every other line is a view of text.
+template <typename Visitor>
+void for_each_logical_line(std::string_view text, Visitor&& visit)
 {
-    std::vector<std::string> lines;
-    std::string pending;
+    std::string pending; // the hex value's lines so far; it has "=hex" in its first line
     size_t start = 0;
     while (start <= text.size())
     {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
         {
             end = text.size();
         }
-        std::string line = trim(text.substr(start, end - start));
+        std::string_view line = trim(text.substr(start, end - start));
         start = end + 1;
-        bool continues =
-            !line.empty() && line.back() == '\\' && (pending + line).find("=hex") != std::string::npos;
+        bool continues = !line.empty() && line.back() == '\\' &&
+                         (!pending.empty() || line.find("=hex") != std::string_view::npos);
         if (continues)
         {
-            line.pop_back();
+            line.remove_suffix(1);
             pending += line;
             continue;
         }
-        lines.push_back(pending + line);
+        if (pending.empty())
+        {
+            visit(line);
+            continue;
+        }
+        pending += line;
+        visit(std::string_view(pending));
         pending.clear();
     }
     if (!pending.empty())
     {
-        lines.push_back(pending);
+        visit(std::string_view(pending));
     }
-    return lines;
 }
 
 // Reads a quoted text starting at text[*at] == '"'; answers false when it is not closed.
-bool parse_quoted(const std::string& text, size_t* at, std::string* out)
+bool parse_quoted(std::string_view text, size_t* at, std::string* out)
 {
     size_t i = *at + 1;
     while (i < text.size())
@@ -185,7 +175,7 @@ int hex_digit(char c)
     return -1;
 }
 
-bool parse_hex_bytes(const std::string& list, std::vector<unsigned char>* bytes)
+bool parse_hex_bytes(std::string_view list, std::vector<unsigned char>* bytes)
 {
     int pending = -1;
     for (char c : list)
@@ -213,8 +203,13 @@ bool parse_hex_bytes(const std::string& list, std::vector<unsigned char>* bytes)
     return true;
 }
 
+bool starts_ignoring_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equal_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
 // Parses the data after '='. Answers false for a deleted value or data it does not understand.
-bool parse_data(const std::string& data, std::vector<unsigned char>* bytes)
+bool parse_data(std::string_view data, std::vector<unsigned char>* bytes)
 {
     if (!data.empty() && data[0] == '"')
     {
@@ -228,16 +223,12 @@ bool parse_data(const std::string& data, std::vector<unsigned char>* bytes)
         bytes->push_back(0);
         return true;
     }
-    std::string lowered;
-    for (char c : data)
+    if (starts_ignoring_case(data, "dword:"))
     {
-        lowered.push_back(lower_ascii(c));
-    }
-    if (lowered.compare(0, 6, "dword:") == 0)
-    {
+        std::string digits(data.substr(6));
         char* end = nullptr;
-        unsigned long value = std::strtoul(data.c_str() + 6, &end, 16);
-        if (end == data.c_str() + 6 || value > 0xFFFFFFFFul)
+        unsigned long value = std::strtoul(digits.c_str(), &end, 16);
+        if (end == digits.c_str() || value > 0xFFFFFFFFul)
         {
             return false;
         }
@@ -247,16 +238,16 @@ bool parse_data(const std::string& data, std::vector<unsigned char>* bytes)
         }
         return true;
     }
-    if (lowered.compare(0, 3, "hex") == 0)
+    if (starts_ignoring_case(data, "hex"))
     {
         size_t colon = data.find(':');
-        return colon != std::string::npos && parse_hex_bytes(data.substr(colon + 1), bytes);
+        return colon != std::string_view::npos && parse_hex_bytes(data.substr(colon + 1), bytes);
     }
     return false;
 }
 
 // One value line: "name"=data or @=data.
-bool parse_value_line(const std::string& line, registry_value* value)
+bool parse_value_line(std::string_view line, registry_value* value)
 {
     size_t at = 0;
     if (line[0] == '@')
@@ -267,7 +258,7 @@ bool parse_value_line(const std::string& line, registry_value* value)
     {
         return false;
     }
-    std::string rest = trim(line.substr(at));
+    std::string_view rest = trim(line.substr(at));
     if (rest.empty() || rest[0] != '=')
     {
         return false;
@@ -275,16 +266,36 @@ bool parse_value_line(const std::string& line, registry_value* value)
     return parse_data(trim(rest.substr(1)), &value->bytes);
 }
 
-void add_value(registry_key* key, registry_value&& value)
+// Collects the values of the wanted key from every section that names it; false when none does.
+bool scan_key(const std::string& text, const std::string& wanted, registry_key* found)
 {
-    for (const registry_value& known : key->values)
-    {
-        if (equal_ignoring_case(known.name, value.name))
-        {
-            return; // the first one counts
-        }
-    }
-    key->values.push_back(std::move(value));
+    bool seen = false;
+    bool inside = false;
+    for_each_logical_line(text,
+                          [&](std::string_view line)
+                          {
+                              if (line.empty() || line[0] == ';')
+                              {
+                                  return;
+                              }
+                              if (line[0] == '[')
+                              {
+                                  size_t close = line.rfind(']');
+                                  inside = close != std::string_view::npos &&
+                                           equal_ignoring_case(line.substr(1, close - 1), wanted);
+                                  seen = seen || inside;
+                                  return;
+                              }
+                              registry_value value;
+                              if (inside && (line[0] == '"' || line[0] == '@') &&
+                                  parse_value_line(line, &value))
+                              {
+                                  // A name given twice is kept twice: the query answers the first,
+                                  // so no value is ever compared with all the others.
+                                  found->values.push_back(std::move(value));
+                              }
+                          });
+    return seen;
 }
 
 } // namespace
@@ -295,41 +306,37 @@ const char* registry_file_path()
     return (path != nullptr && path[0] != '\0') ? path : REGISTRY_FILE_DEFAULT_PATH;
 }
 
+const char* registry_file_problem()
+{
+    return Last_problem == input_problem::none ? "" : input_problem_text(Last_problem);
+}
+
 registry_key* registry_open_key(const char* root, const char* path)
 {
+    Last_problem = input_problem::none;
     if (root == nullptr || path == nullptr)
     {
         return nullptr;
     }
-    std::string raw;
-    if (!read_whole_file(registry_file_path(), &raw))
+    // The file is bounded, but its copies may still not fit a process with little memory: that
+    // is a file too large to read, never an exception out of this layer.
+    try
     {
+        std::string raw;
+        if (!read_whole_file(registry_file_path(), &raw))
+        {
+            return nullptr;
+        }
+        registry_key found;
+        return scan_key(to_8bit(raw), std::string(root) + "\\" + path, &found)
+                   ? new registry_key(std::move(found))
+                   : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        Last_problem = input_problem::too_large;
         return nullptr;
     }
-    std::string wanted = std::string(root) + "\\" + path;
-    registry_key found;
-    bool seen = false;
-    bool inside = false;
-    for (const std::string& line : logical_lines(to_8bit(raw)))
-    {
-        if (line.empty() || line[0] == ';')
-        {
-            continue;
-        }
-        if (line[0] == '[')
-        {
-            size_t close = line.rfind(']');
-            inside = close != std::string::npos && equal_ignoring_case(line.substr(1, close - 1), wanted);
-            seen = seen || inside;
-            continue;
-        }
-        registry_value value;
-        if (inside && (line[0] == '"' || line[0] == '@') && parse_value_line(line, &value))
-        {
-            add_value(&found, std::move(value));
-        }
-    }
-    return seen ? new registry_key(std::move(found)) : nullptr;
 }
 
 bool registry_query_value(const registry_key* key, const char* name, void* output, uint32_t* size)

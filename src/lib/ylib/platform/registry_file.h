@@ -37,6 +37,8 @@ namespace platform
 {
 
 inline constexpr const char* REGISTRY_FILE_DEFAULT_PATH = "/etc/ylib/registry.reg";
+// A registry file holds a few settings; a larger one is refused rather than read.
+inline constexpr uint64_t REGISTRY_FILE_MAX_SIZE = 64ull * 1024 * 1024;
 
 // The file in use now: YLIB_REGISTRY_FILE when set and not empty, else the default path.
 const char* registry_file_path();
@@ -44,12 +46,21 @@ const char* registry_file_path();
 struct registry_key;
 
 // Opens root\path for reading values ("HKEY_LOCAL_MACHINE", "Software\\Korvane\\Mirexa").
-// | case                                     | answer              |
-// |------------------------------------------|---------------------|
-// | the file has the key                     | a key to close      |
-// | no file, unreadable file, no such key    | null                |
+// | case                                          | answer                                   |
+// |-----------------------------------------------|------------------------------------------|
+// | the file has the key                          | a key to close                           |
+// | no file, no such key                          | null                                     |
+// | the file is no regular file (a folder, a      | null, and registry_file_problem() says   |
+// | device, a pipe), is larger than               | why                                      |
+// | REGISTRY_FILE_MAX_SIZE or cannot be read      |                                          |
 // The key keeps its own copy of the values: later changes to the file are not seen through it.
 registry_key* registry_open_key(const char* root, const char* path);
+
+// Why the last registry_open_key of this thread could not read a file that is there: "" when it
+// read the file or there was none; otherwise a text to follow the file's name ("is a folder, not
+// a file", "is not a regular file (a device, pipe or socket)", "is too large"). Nothing is ever
+// read from anything but a regular file, so a pipe or a device never blocks or floods the reader.
+const char* registry_file_problem();
 
 // Copies the value's bytes (a string value with its terminator) into output.
 // | case                                  | answer | *size               | output      |

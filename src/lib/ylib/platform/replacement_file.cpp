@@ -98,9 +98,15 @@ bool replacement_file::open(const char* path)
     {
         return fail(EISDIR);
     }
+    // Only files are replaced: a rename over a device or a pipe (a link to /dev/null, say) would
+    // put a file where the system expects the device.
+    if (replaces && !S_ISREG(old.st_mode))
+    {
+        return fail(EPERM);
+    }
     // Checked on the bits rather than left to the system, which lets a privileged user write
     // anywhere.
-    if (replaces && S_ISREG(old.st_mode) && !has_write_bit(old.st_mode))
+    if (replaces && !has_write_bit(old.st_mode))
     {
         return fail(EACCES);
     }
@@ -108,7 +114,7 @@ bool replacement_file::open(const char* path)
     {
         return false;
     }
-    if (replaces && S_ISREG(old.st_mode) && ::fchmod(fd_, old.st_mode & 07777) != 0)
+    if (replaces && ::fchmod(fd_, old.st_mode & 07777) != 0)
     {
         int error = errno;
         abandon();

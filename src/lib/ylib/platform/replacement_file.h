@@ -48,8 +48,9 @@ public:
     replacement_file& operator=(const replacement_file&) = delete;
 
     // Starts the new file for the target path. False, with error() set, when the target is an
-    // existing file without write bits (EACCES) or a folder (EISDIR), when its folder is missing
-    // (ENOENT) or refuses a new file, or when the name is empty or too long.
+    // existing file without write bits (EACCES), a folder (EISDIR) or no regular file at all (a
+    // device, a pipe, a socket: EPERM), when its folder is missing (ENOENT) or refuses a new
+    // file, or when the name is empty or too long.
     bool open(const char* path);
 
     // Appends bytes. False when the system refused any of them (ENOSPC, EFBIG, EIO); after the

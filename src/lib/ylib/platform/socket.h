@@ -3,6 +3,10 @@
 // The viewers listen on 127.0.0.1 only; nothing here reaches another host. Sockets are made
 // close-on-exec (a viewer started from the tool must not inherit them) and sends never raise
 // SIGPIPE: a viewer that went away shows as a failed send.
+//
+// Every call that waits on the peer takes a bound in milliseconds. A viewer that listens but does
+// not accept (its queue of waiting connections full), does not read or does not close holds the
+// caller for that long at most: the sockets are non-blocking and each wait is a poll.
 #pragma once
 
 #include <cstddef>
@@ -26,22 +30,28 @@ socket_handle tcp_socket();
 // The error number of the last failed socket call of this thread.
 long socket_last_error();
 
-// Connects to 127.0.0.1 at the port. A failed attempt leaves the socket unusable for another
-// try, so on failure the handle is replaced by a fresh socket and a retry loop can simply call
-// again. Answers whether the connection stands.
-bool tcp_connect_local(socket_handle& socket, uint16_t port);
+enum class connect_result
+{
+    connected,
+    refused,   // nobody listens on the port (or the attempt failed at once for another reason)
+    timed_out, // something listens but did not take the connection within the bound
+};
 
-// Sends all bytes (looping over partial sends). False when the peer is gone or the send failed.
-bool socket_send(socket_handle socket, const void* data, size_t size);
+// Connects to 127.0.0.1 at the port, waiting at most timeout_ms for the connection to be taken.
+// A failed attempt leaves the socket unusable for another try, so on failure the handle is
+// replaced by a fresh socket and a retry loop can simply call again.
+connect_result tcp_connect_local(socket_handle& socket, uint16_t port, unsigned timeout_ms);
+
+// Sends all bytes (looping over partial sends) within timeout_ms in all. False when the peer is
+// gone, the send failed, or the peer did not take the bytes in time (some may have gone out).
+bool socket_send(socket_handle socket, const void* data, size_t size, unsigned timeout_ms);
 
 // Ends the sending direction; the peer sees the end of the stream.
 void socket_shutdown_send(socket_handle socket);
 
-// Reads what arrives: the byte count, 0 when the peer closed, negative on an error.
-long socket_receive(socket_handle socket, void* buffer, size_t size);
-
-// Bounds how long socket_receive may wait; it then answers an error.
-void socket_set_receive_timeout(socket_handle socket, unsigned milliseconds);
+// Reads what arrives within timeout_ms: the byte count, 0 when the peer closed its end, negative
+// on an error or when nothing came in time (socket_last_error is then ETIMEDOUT).
+long socket_receive(socket_handle socket, void* buffer, size_t size, unsigned timeout_ms);
 
 void socket_close(socket_handle socket);
 

@@ -11,6 +11,8 @@
 #include "os/registry.h"
 #include "platform/detached_program.h"
 #include "platform/program_search.h"
+#include "platform/system_path.h"
+#include "platform/time.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,8 +20,17 @@
 namespace
 {
 
+// Everything one connect may take, the wait for the ZOR_UI mutex and the start of a viewer
+// included; each attempt gets a short bound of its own, so a viewer that listens but never
+// accepts costs one attempt's wait, not the system's minutes of SYN retries.
+constexpr unsigned CONNECT_BUDGET_MS = 5000;
+constexpr unsigned CONNECT_TRY_MS = 250;
 constexpr unsigned RETRY_PAUSE_MS = 100;
-constexpr unsigned RETRY_ATTEMPTS = 50; // 5 seconds
+constexpr unsigned MUTEX_POLL_MS = 20;
+// A line that a viewer does not take in this time fails the send: a viewer that stopped reading
+// must not hold the tool (and the log lock) once the socket buffers are full.
+constexpr unsigned SEND_LIMIT_MS = 2000;
+// How long a closing listener waits, in all, for the viewer to close its end.
 constexpr unsigned DRAIN_LIMIT_MS = 2000;
 constexpr size_t MESSAGE_SIZE = 2048;
 constexpr size_t PATH_SIZE = 257;
@@ -80,14 +91,45 @@ bool find_program(const char* name, const char* const (&folders)[N], char* out, 
     return false;
 }
 
+// "127.0.0.1:<port>", for the report about a viewer that listens but does not accept.
+struct address_text
+{
+    explicit address_text(uint16_t port)
+    {
+        str_format(text, sizeof(text), "127.0.0.1:%u", static_cast<unsigned>(port));
+    }
+    char text[24];
+};
+
+uint64_t now_ms()
+{
+    return platform::performance_counter() / (platform::performance_frequency() / 1000);
+}
+
+uint64_t budget_deadline()
+{
+    return now_ms() + CONNECT_BUDGET_MS;
+}
+
+unsigned remaining_ms(uint64_t deadline)
+{
+    uint64_t now = now_ms();
+    return now >= deadline ? 0 : static_cast<unsigned>(deadline - now);
+}
+
+unsigned at_most(unsigned bound, unsigned limit)
+{
+    return bound < limit ? bound : limit;
+}
+
 } // namespace
 
 // ---- shared line listener ----------------------------------------------------------------------
 
-ylog_socket_listener::ylog_socket_listener(uint16_t port, char terminator, size_t line_size,
-                                           const char* error_tag, const char* warning_tag)
-    : port_(port), terminator_(terminator), line_size_(line_size), error_tag_(error_tag),
-      warning_tag_(warning_tag)
+ylog_socket_listener::ylog_socket_listener(uint16_t port, uint16_t default_port, char terminator,
+                                           size_t line_size, const char* error_tag, const char* warning_tag)
+    : port_(port), default_port_(default_port), terminator_(terminator), line_size_(line_size),
+      error_tag_(error_tag), warning_tag_(warning_tag)
 {
 }
 
@@ -116,7 +158,7 @@ void ylog_socket_listener::viewer_send_line(const char* format, ...)
     size_t length = std::strlen(line);
     line[length] = terminator_;
     line[length + 1] = '\0';
-    if (!platform::socket_send(socket_, line, length + 1))
+    if (!platform::socket_send(socket_, line, length + 1, SEND_LIMIT_MS))
     {
         platform::socket_close(socket_);
         socket_ = platform::INVALID_SOCKET_HANDLE;
@@ -236,18 +278,82 @@ bool ylog_socket_listener::open_socket()
     return true;
 }
 
-bool ylog_socket_listener::wait_for_viewer(const char* program)
+platform::connect_result ylog_socket_listener::try_connect(uint64_t deadline)
 {
-    for (unsigned attempt = 0; attempt < RETRY_ATTEMPTS; ++attempt)
+    return platform::tcp_connect_local(socket_, port_, at_most(CONNECT_TRY_MS, remaining_ms(deadline)));
+}
+
+bool ylog_socket_listener::start_viewer(const char* interpreter, const char* program)
+{
+    // The found text stays as it was for the messages; the system runs its own spelling.
+    platform::system_path path(program);
+    if (!path.ok())
     {
-        if (platform::tcp_connect_local(socket_, port_))
+        return false;
+    }
+    char port_text[8];
+    str_format(port_text, sizeof(port_text), "%u", static_cast<unsigned>(port_));
+    const char* argv[5];
+    size_t count = 0;
+    if (interpreter != nullptr)
+    {
+        argv[count++] = interpreter;
+    }
+    argv[count++] = path.c_str();
+    // Only a listener on another port than its class's needs to say it: the viewer's name gives
+    // its usual port.
+    if (port_ != default_port_)
+    {
+        argv[count++] = "--port";
+        argv[count++] = port_text;
+    }
+    argv[count] = nullptr;
+    return platform::start_detached_program(argv);
+}
+
+bool ylog_socket_listener::wait_for_viewer(const char* what, uint64_t deadline)
+{
+    while (true)
+    {
+        if (try_connect(deadline) == platform::connect_result::connected)
         {
             return true;
         }
-        platform::sleep_milliseconds(RETRY_PAUSE_MS);
+        unsigned left = remaining_ms(deadline);
+        if (left == 0)
+        {
+            break;
+        }
+        platform::sleep_milliseconds(at_most(RETRY_PAUSE_MS, left));
     }
-    std::printf("Could not connect to %s.\n", program);
+    std::printf("Could not connect to %s.\n", what);
     return abandon(true);
+}
+
+bool ylog_socket_listener::close_gracefully()
+{
+    char bye[8];
+    str_format(bye, sizeof(bye), "BYE!%c", terminator_);
+    bool sent = platform::socket_send(socket_, bye, std::strlen(bye), SEND_LIMIT_MS);
+    platform::socket_shutdown_send(socket_);
+    // Drain until the viewer closes its side, within one bound in all, so a viewer that keeps the
+    // connection open (or keeps talking) cannot hold the tool.
+    uint64_t deadline = now_ms() + DRAIN_LIMIT_MS;
+    char discard[1024];
+    long received;
+    do
+    {
+        received = platform::socket_receive(socket_, discard, sizeof(discard), remaining_ms(deadline));
+    } while (received > 0);
+    platform::socket_close(socket_);
+    socket_ = platform::INVALID_SOCKET_HANDLE;
+    // A viewer that closes with lines unread resets the connection instead (an error here).
+    return sent && received == 0;
+}
+
+bool ylog_socket_listener::finish()
+{
+    return connected() && close_gracefully();
 }
 
 bool ylog_socket_listener::abandon(bool give_up_for_good)
@@ -261,7 +367,7 @@ bool ylog_socket_listener::abandon(bool give_up_for_good)
 // ---- windows listener --------------------------------------------------------------------------
 
 ylog_windows_listener::ylog_windows_listener(uint16_t port)
-    : ylog_socket_listener(port, '\n', 1024, "WARN", "UHOH")
+    : ylog_socket_listener(port, PORT, '\n', 1024, "WARN", "UHOH")
 {
 }
 
@@ -280,9 +386,15 @@ bool ylog_windows_listener::viewer_connect()
     {
         return false;
     }
-    if (platform::tcp_connect_local(socket_, port_))
+    uint64_t deadline = budget_deadline();
+    switch (try_connect(deadline))
     {
+    case platform::connect_result::connected:
         return true;
+    case platform::connect_result::timed_out:
+        return wait_for_viewer(address_text(port_).text, deadline);
+    case platform::connect_result::refused:
+        break;
     }
     std::printf("Failed to connect, spawning mirexaui\n");
     char path[PATH_SIZE];
@@ -291,19 +403,18 @@ bool ylog_windows_listener::viewer_connect()
         std::printf("Could not find UI executable!\n");
         return abandon(true);
     }
-    const char* argv[] = {path, nullptr};
-    if (!platform::start_detached_program(argv))
+    if (!start_viewer(nullptr, path))
     {
         std::printf("%s could not be run.\n", LOG_UI_PROGRAM);
         return abandon(true);
     }
-    return wait_for_viewer(path);
+    return wait_for_viewer(path, deadline);
 }
 
 // ---- mirexa listener ---------------------------------------------------------------------------
 
 ylog_mirexa_listener::ylog_mirexa_listener(uint16_t port)
-    : ylog_socket_listener(port, '\n', 1024, "UHOH", "WARN")
+    : ylog_socket_listener(port, PORT, '\n', 1024, "UHOH", "WARN")
 {
     marks_failure_on_send_error_ = false;
 }
@@ -335,7 +446,13 @@ bool ylog_mirexa_listener::viewer_connect()
     {
         return false;
     }
-    if (!platform::tcp_connect_local(socket_, port_))
+    uint64_t deadline = budget_deadline();
+    platform::connect_result first = try_connect(deadline);
+    if (first == platform::connect_result::timed_out && !wait_for_viewer(address_text(port_).text, deadline))
+    {
+        return false;
+    }
+    if (first == platform::connect_result::refused)
     {
         std::printf("Failed to connect, spawning mirexaui\n");
         char path[PATH_SIZE];
@@ -343,13 +460,12 @@ bool ylog_mirexa_listener::viewer_connect()
         {
             str_copy(path, MIREXA_DEFAULT_PATH, sizeof(path));
         }
-        const char* argv[] = {path, nullptr};
-        if (!platform::start_detached_program(argv))
+        if (!start_viewer(nullptr, path))
         {
             std::printf("%s could not be run.\n", MIREXA_PROGRAM);
             return abandon(false);
         }
-        if (!wait_for_viewer(path))
+        if (!wait_for_viewer(path, deadline))
         {
             return false;
         }
@@ -396,30 +512,65 @@ void ylog_mirexa_listener::viewer_disconnect()
 namespace
 {
 // Serializes starting the output window across processes: the first tool starts it, the others
-// wait and then find it listening. Opened (not owned) during static initialization.
-named_mutex Zor_ui_mutex("ZOR_UI");
+// wait and then find it listening. Opened (not owned) on the first connect, so the runtime folder
+// that holds it is the one of that moment (a test gives each process its own); never destroyed,
+// so a connect late in the exit still finds it, and the system closes it with the process.
+named_mutex& zor_ui_mutex()
+{
+    static named_mutex* mutex = new named_mutex("ZOR_UI");
+    return *mutex;
+}
 
-// Owns the mutex for a scope, so every way out of a connect releases it.
+// Owns the mutex for a scope, so every way out of a connect releases it. The wait is bounded: a
+// tool that holds the mutex longer than a connect's budget is stuck, and this one goes on
+// without starting a viewer of its own (busy()).
 class zor_ui_lock
 {
 public:
-    zor_ui_lock() : owned_(Zor_ui_mutex.lock(true) == NAMED_MUTEX_WAIT_OBJECT_0) {}
-    ~zor_ui_lock()
+    explicit zor_ui_lock(uint64_t deadline)
+    {
+        while (true)
+        {
+            uint32_t result = zor_ui_mutex().lock(false);
+            if (result == NAMED_MUTEX_WAIT_OBJECT_0)
+            {
+                owned_ = true;
+                return;
+            }
+            // A mutex that cannot be opened serializes nothing; go on as the only tool.
+            unsigned left = remaining_ms(deadline);
+            if (result != NAMED_MUTEX_WAIT_TIMEOUT || left == 0)
+            {
+                busy_ = result == NAMED_MUTEX_WAIT_TIMEOUT;
+                return;
+            }
+            platform::sleep_milliseconds(at_most(MUTEX_POLL_MS, left));
+        }
+    }
+    ~zor_ui_lock() { release(); }
+
+    // Lets other tools in before the scope ends, once this one no longer starts a viewer.
+    void release()
     {
         if (owned_)
         {
-            Zor_ui_mutex.unlock();
+            zor_ui_mutex().unlock();
+            owned_ = false;
         }
     }
     zor_ui_lock(const zor_ui_lock&) = delete;
     zor_ui_lock& operator=(const zor_ui_lock&) = delete;
 
+    bool busy() const { return busy_; }
+
 private:
-    bool owned_;
+    bool owned_ = false;
+    bool busy_ = false;
 };
 } // namespace
 
-ylog_zor_listener::ylog_zor_listener(uint16_t port) : ylog_socket_listener(port, '\a', 2176, "UHOH", "WARN")
+ylog_zor_listener::ylog_zor_listener(uint16_t port)
+    : ylog_socket_listener(port, PORT, '\a', 2176, "UHOH", "WARN")
 {
 }
 
@@ -459,7 +610,9 @@ void ylog_zor_listener::on_remove()
 
 bool ylog_zor_listener::viewer_connect()
 {
-    zor_ui_lock hold;
+    uint64_t deadline = budget_deadline();
+    // The mutex may take what is left after one attempt, so that attempt still fits the budget.
+    zor_ui_lock hold(deadline - CONNECT_TRY_MS);
     if (connected())
     {
         return true;
@@ -468,9 +621,17 @@ bool ylog_zor_listener::viewer_connect()
     {
         return false;
     }
-    if (platform::tcp_connect_local(socket_, port_))
+    platform::connect_result first = try_connect(deadline);
+    if (first == platform::connect_result::connected)
     {
         return true;
+    }
+    if (first == platform::connect_result::timed_out || hold.busy())
+    {
+        // Something listens but does not accept, or another tool is still starting the window:
+        // starting one more would not help, and the others need not wait for this one.
+        hold.release();
+        return wait_for_viewer(address_text(port_).text, deadline);
     }
     std::printf("Failed to connect to ZOR UI.  Trying to spawn UI client.\n");
     char script[PATH_SIZE];
@@ -487,34 +648,32 @@ bool ylog_zor_listener::viewer_connect()
     }
     // The script path reaches the interpreter as one argument: no command line is re-split, so
     // blanks in an install folder cannot change what runs.
-    const char* argv[] = {ZOR_INTERPRETER, script, nullptr};
-    if (!platform::start_detached_program(argv))
+    if (!start_viewer(ZOR_INTERPRETER, script))
     {
         std::printf("%s could not be run.\n", script);
         return abandon(true);
     }
-    return wait_for_viewer(script);
+    return wait_for_viewer(script, deadline);
 }
 
 void ylog_zor_listener::viewer_disconnect()
 {
+    if (connected())
+    {
+        close_gracefully();
+        platform::sockets_cleanup();
+    }
+}
+
+bool ylog_zor_listener::finish()
+{
     if (!connected())
     {
-        return;
+        return false;
     }
-    static const char BYE[] = "BYE!\a";
-    platform::socket_send(socket_, BYE, sizeof(BYE) - 1);
-    platform::socket_shutdown_send(socket_);
-    // Drain until the viewer closes its side; bounded, so a viewer that keeps the connection
-    // open cannot hold the tool.
-    platform::socket_set_receive_timeout(socket_, DRAIN_LIMIT_MS);
-    char discard[1024];
-    while (platform::socket_receive(socket_, discard, sizeof(discard)) > 0)
-    {
-    }
-    platform::socket_close(socket_);
+    bool confirmed = close_gracefully();
     platform::sockets_cleanup();
-    socket_ = platform::INVALID_SOCKET_HANDLE;
+    return confirmed;
 }
 
 // ---- static instances --------------------------------------------------------------------------

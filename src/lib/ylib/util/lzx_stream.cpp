@@ -1,11 +1,43 @@
 #include "util/lzx_stream.h"
 
+#include "base/y_error.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #ifdef YLIB_HAVE_WIMLIB
 #include <wimlib.h>
+
+// The codec comes from its library's static archive, of which only the codec objects are linked
+// (CMakeLists.txt). They take their memory through these four functions of the library's general
+// part; defining them here, in the object that calls the codec, keeps that part (and the XML and
+// NTFS libraries it needs) out of every program.
+extern "C"
+{
+    void* wimlib_malloc(size_t size)
+    {
+        return std::malloc(size != 0 ? size : 1);
+    }
+
+    void wimlib_free_memory(void* block)
+    {
+        std::free(block);
+    }
+
+    void* wimlib_aligned_malloc(size_t size, size_t alignment)
+    {
+        void* block = nullptr;
+        alignment = std::max(alignment, sizeof(void*));
+        return ::posix_memalign(&block, alignment, size != 0 ? size : 1) == 0 ? block : nullptr;
+    }
+
+    void wimlib_aligned_free(void* block)
+    {
+        std::free(block);
+    }
+}
 #endif
 
 // One direction's state: the codec and the frame being gathered or handed out. Both live on the
@@ -37,6 +69,25 @@ struct lzx_decompress_context
 
 namespace
 {
+
+constexpr int CODEC_MISSING_LINE = 300; // kept stable for whoever matches reports by source
+bool Codec_hidden = false;
+
+// Whether the codec is there; says so through the error report when it is not.
+bool codec_ready()
+{
+#ifdef YLIB_HAVE_WIMLIB
+    if (!Codec_hidden)
+    {
+        return true;
+    }
+#endif
+    if (y_error_report("util/lzx_stream", CODEC_MISSING_LINE, "%s", LZX_CODEC_MISSING_TEXT))
+    {
+        y_error_break();
+    }
+    return false;
+}
 
 void put_u16(uint8_t* at, uint32_t value)
 {
@@ -99,6 +150,7 @@ void seal_frame(lzx_compress_context& context)
     uint32_t raw = context.block_fill;
     uint32_t packed = 0;
 #ifdef YLIB_HAVE_WIMLIB
+    // 0 when LZX cannot shrink the block to less than it is: it is then stored.
     packed = static_cast<uint32_t>(
         wimlib_compress(context.block, raw, context.frame + LZX_FRAME_HEADER_SIZE, raw - 1, context.codec));
 #endif
@@ -309,6 +361,10 @@ bool lzx_stream::begin_compress(uint32_t, uint32_t, uint32_t)
 {
     end_compress();
     parameters_ = {0, LZX_WINDOW_SIZE, LZX_COMPRESS_PARTITION_SIZE};
+    if (!codec_ready())
+    {
+        return false;
+    }
     compressor_ = new (std::nothrow) lzx_compress_context;
     if (compressor_ == nullptr)
     {
@@ -317,7 +373,8 @@ bool lzx_stream::begin_compress(uint32_t, uint32_t, uint32_t)
 #ifdef YLIB_HAVE_WIMLIB
     if (wimlib_create_compressor(WIMLIB_COMPRESSION_TYPE_LZX, LZX_WINDOW_SIZE, 0, &compressor_->codec) != 0)
     {
-        compressor_->codec = nullptr; // frames are then stored, never packed
+        end_compress();
+        return false;
     }
 #endif
     return true;
@@ -353,6 +410,10 @@ bool lzx_stream::begin_decompress(uint32_t, uint32_t)
 {
     end_decompress();
     parameters_ = {0, LZX_WINDOW_SIZE, 0};
+    if (!codec_ready())
+    {
+        return false;
+    }
     decompressor_ = new (std::nothrow) lzx_decompress_context;
     if (decompressor_ == nullptr)
     {
@@ -364,11 +425,8 @@ bool lzx_stream::begin_decompress(uint32_t, uint32_t)
         end_decompress();
         return false;
     }
-    return true;
-#else
-    end_decompress();
-    return false;
 #endif
+    return true;
 }
 
 int lzx_stream::decompress(void* output, uint32_t output_size, uint32_t* produced, const void* input,
@@ -400,4 +458,9 @@ void lzx_stream::end_decompress()
 #endif
     delete decompressor_;
     decompressor_ = nullptr;
+}
+
+void lzx_codec_hide_for_tests(bool hidden)
+{
+    Codec_hidden = hidden;
 }

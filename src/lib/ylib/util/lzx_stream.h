@@ -20,9 +20,20 @@
 // decoded bytes wait for room, DONE when the input is used up, ERROR on a corrupt frame (and
 // from then on). A frame cut short by the end of the input is kept and completed by the next
 // step's input.
+//
+// The codec is linked in with the library. A build without it has no LZX at all: both
+// begin_compress and begin_decompress report LZX_CODEC_MISSING_TEXT through y_error_report
+// (source util/lzx_stream) and answer false, so nothing is ever written that could not be read
+// back.
 #pragma once
 
 #include "util/ylib_compress.h"
+
+constexpr const char* LZX_CODEC_MISSING_TEXT =
+    "The LZX codec is not part of this build: LZX data can be neither written nor read.";
+
+// Test-only: behave as a build without the codec while hidden is true.
+void lzx_codec_hide_for_tests(bool hidden);
 
 struct lzx_codec_parameters
 {
