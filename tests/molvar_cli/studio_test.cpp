@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 const std::string DEPOT_PATH = "//depot/game/data/tables/vehicles/coupe.cvtf_pc";
 const std::string TARGET = "data\\tables\\vehicles\\coupe.cvtf_pc";
 const std::string PREVIOUS = "the previous target";
+const fs::perms PREVIOUS_MODE = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::owner_exec;
 
 enum class expect_target
 {
@@ -104,6 +106,7 @@ TEST_P(studio, RunsEndAsTheClientAnswers)
     if (row.previous_target)
     {
         write_all(target_file(), PREVIOUS);
+        fs::permissions(target_file(), PREVIOUS_MODE); // an odd mode, which the replacement keeps
     }
     if (row.what == std::string("the target's folder cannot be made"))
     {
@@ -140,6 +143,10 @@ TEST_P(studio, RunsEndAsTheClientAnswers)
     case expect_target::golden:
         EXPECT_EQ(read_all(target_file()),
                   read_all(fs::path(YLIB_TEST_SOURCE_ROOT) / "tests/molvar/golden/coupe.cvtf_pc"));
+        if (row.previous_target)
+        {
+            EXPECT_EQ(fs::status(target_file()).permissions(), PREVIOUS_MODE);
+        }
         break;
     case expect_target::previous:
         EXPECT_EQ(read_all(target_file()), PREVIOUS);
