@@ -161,24 +161,25 @@ struct parser_run
 class fastxml_parser
 {
 public:
-    explicit fastxml_parser(size_t text_bytes) : warm_block_(node_memory_for(text_bytes)) {}
+    explicit fastxml_parser(size_t text_bytes)
+        : warm_block_(node_memory_for(text_bytes)),
+          warm_(warm_block_.data(), warm_block_.size(), "bench nodes", 4)
+    {
+    }
 
     parser_run parse(document_copy& text, bool cold)
     {
         text.refresh();
-        parser_run run;
         if (cold)
         {
             fresh_mapping memory(warm_block_.size());
             mempool pool(memory.start(), memory.size(), "bench nodes", 4);
-            run = timed(text, pool);
+            return timed(text, pool);
         }
-        else
-        {
-            mempool pool(warm_block_.data(), warm_block_.size(), "bench nodes", 4);
-            run = timed(text, pool);
-        }
-        return run;
+        // One pool for the whole series, emptied before each parse, as a long-running tool
+        // keeps its pool.
+        warm_.private_clear();
+        return timed(text, warm_);
     }
 
 private:
@@ -194,6 +195,7 @@ private:
     }
 
     std::vector<char> warm_block_;
+    mempool warm_;
 };
 
 #if YLIB_HAVE_PUGIXML

@@ -87,7 +87,7 @@ void expect_pack_holds(const std::vector<unsigned char>& pack,
         ASSERT_EQ(entry.size, files[i].second.size());
         const unsigned char* stored = pack.data() + uint64_t{entry.sector} * PACKFILE_SECTOR_SIZE;
         std::vector<unsigned char> back(entry.size);
-        if (compressed)
+        if (compressed && entry.compressed_size != 0) // 0: kept as it is
         {
             uLongf size = entry.size;
             ASSERT_EQ(uncompress(back.data(), &size, stored, entry.compressed_size), Z_OK) << name;

@@ -240,19 +240,30 @@ protected:
     }
 };
 
-// The format marks no entry of a compressed pack as stored; an entry that deflate would grow is
-// kept as a zlib stream of stored blocks (its bytes plus 6, and 5 per 65535), which the
-// library's reader inflates like any other.
-TEST_F(stored_entries, an_entry_that_does_not_compress_is_stored_and_reads_back_through_the_library)
+// An entry that deflate would not shrink (and an empty one) is kept as it is in a compressed
+// pack, with compressed size 0: its bytes stand at its sector, and the library reads it like an
+// entry of a plain pack.
+TEST_F(stored_entries, an_entry_that_does_not_compress_is_kept_as_it_is_and_reads_back_through_the_library)
 {
     const std::string bytes = noise(200000, 3); // spans more than one streaming block of the reader
     write_all(folder_ / "noise.bin", bytes);
     write_all(folder_ / "text.txt", std::string(10000, 't'));
-    ASSERT_EQ(ypack({"create", "-z", "z.pack", "noise.bin", "text.txt"}).status, 0);
+    write_all(folder_ / "empty.txt", "");
+    ASSERT_EQ(ypack({"create", "-z", "z.pack", "noise.bin", "text.txt", "empty.txt"}).status, 0);
     tool_run listed = ypack({"list", "z.pack"});
-    const size_t stored = bytes.size() + 6 + 5 * ((bytes.size() + 65534) / 65535);
-    EXPECT_NE(listed.output.find("200000 " + std::to_string(stored) + " 1 noise.bin\n"), std::string::npos)
+    EXPECT_NE(listed.output.find("compressed, 3 entries\n200000 200000 1 noise.bin\n"), std::string::npos)
         << listed.output;
+    EXPECT_NE(listed.output.find("\n0 0 "), std::string::npos) << listed.output;
+    const std::string file = read_all(folder_ / "z.pack");
+    for (uint32_t entry : {0u, 2u})
+    {
+        uint32_t compressed_size = 1;
+        std::memcpy(&compressed_size, file.data() + 24 + 16 * entry + 8, 4);
+        EXPECT_EQ(compressed_size, 0u) << entry;
+    }
+    EXPECT_EQ(file.compare(PACKFILE_SECTOR_SIZE, bytes.size(), bytes), 0);
+    EXPECT_EQ(ypack({"extract", "-C", "back", "z.pack"}).status, 0);
+    EXPECT_TRUE(read_all(folder_ / "back/noise.bin") == bytes);
 
     std::string pack = (folder_ / "z.pack").string();
     const struct

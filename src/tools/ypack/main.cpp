@@ -1,7 +1,7 @@
 // ypack: makes packfiles, lists what they hold and unpacks them.
 //
 //   ypack create [-z] [-b] [-C dir] out.pack file-or-folder...
-//       -z      store the entries compressed with zlib (stored when that does not make one smaller)
+//       -z      store the entries compressed with zlib (kept as they are when that does not shrink one)
 //       -b      big-endian numbers, for the big-endian platforms ("ps3", "xbox2")
 //       -C dir  read the files from dir; their names in the pack stay as given
 //   ypack list pack
@@ -38,7 +38,7 @@ const char Help[] =
     "  extract         write every entry of the pack as a file below the folder\n"
     "\n"
     "options (anywhere on the line; -- ends them):\n"
-    "  -z              compress the entries with zlib; an entry that does not get smaller is stored\n"
+    "  -z              compress the entries with zlib; an entry it does not shrink is kept as it is\n"
     "  -b              big-endian numbers, for the big-endian platforms (\"ps3\", \"xbox2\")\n"
     "  -C dir          create: read the files from dir, named in the pack relative to it;\n"
     "                  extract: write the files below dir (default: the current folder)\n"

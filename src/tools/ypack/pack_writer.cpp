@@ -28,22 +28,23 @@ bool deflate_whole(const std::vector<unsigned char>& raw, int level, std::vector
     return true;
 }
 
-// A compressed pack has no way to mark an entry as stored: every entry is one zlib stream. An
-// entry that deflate does not make smaller is stored inside the stream instead (level 0: the
-// bytes as they are, in blocks of up to 65535 with a 5-byte head each, and the stream's 6 bytes
-// of head and checksum), which every reader of the format inflates like any other.
-bool compress_entry(const std::vector<unsigned char>& raw, std::vector<unsigned char>* stored)
+// The bytes a compressed pack keeps for an entry: one zlib stream when deflate makes the entry
+// smaller, else the bytes as they are, which the entry marks with compressed size 0 (also an
+// empty file, whose stream would be 8 bytes of nothing). raw is moved into stored then.
+bool compress_entry(std::vector<unsigned char>& raw, std::vector<unsigned char>* stored,
+                    uint32_t* compressed_size)
 {
     if (!deflate_whole(raw, Z_BEST_COMPRESSION, stored))
     {
         return false;
     }
-    std::vector<unsigned char> plain;
-    if (stored->size() >= raw.size() && deflate_whole(raw, Z_NO_COMPRESSION, &plain) &&
-        plain.size() < stored->size())
+    if (stored->size() < raw.size())
     {
-        *stored = std::move(plain);
+        *compressed_size = static_cast<uint32_t>(stored->size());
+        return true;
     }
+    *stored = std::move(raw);
+    *compressed_size = 0;
     return true;
 }
 
@@ -73,18 +74,11 @@ bool load_entry(const pack_input& input, bool compress, pending_entry* out, std:
     out->entry.compressed_size = 0;
     if (compress)
     {
-        if (!compress_entry(raw, &out->stored))
+        if (!compress_entry(raw, &out->stored, &out->entry.compressed_size))
         {
             *error = input.path + ": compression failed";
             return false;
         }
-        // Stored blocks add a few bytes per 64 KiB; near 4 GiB that no longer fits the field.
-        if (out->stored.size() > std::numeric_limits<uint32_t>::max())
-        {
-            *error = input.path + ": too big for an entry of a compressed pack (it does not compress)";
-            return false;
-        }
-        out->entry.compressed_size = static_cast<uint32_t>(out->stored.size());
     }
     else
     {

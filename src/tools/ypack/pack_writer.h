@@ -18,7 +18,7 @@ struct pack_options
 
 // Writes a pack of the given files in the listed order, whole or not at all: the old pack stays
 // until the new one is complete. In a compressed pack, an entry that deflate does not make
-// smaller is stored (as a zlib stream of stored blocks). False, with a message naming the file
+// smaller is kept as it is (compressed size 0). False, with a message naming the file
 // and what is wrong, when a file cannot be read (or is not a regular file), a name cannot be
 // extracted safely or collides with another (pack_names.h), a figure does not fit 32 bits or the
 // pack cannot be written.

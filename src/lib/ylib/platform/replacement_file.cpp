@@ -125,8 +125,8 @@ bool replacement_file::open(const char* path)
 
 bool replacement_file::open_unnamed()
 {
-    // Not every file system has unnamed files, and linking one later needs /proc (or a
-    // privilege); without either the hidden name is used from the start.
+    // Not every file system has unnamed files, and linking one later goes through /proc; without
+    // either the hidden name is used from the start.
     if (Force_hidden_names.load() || ::access("/proc/self/fd", X_OK) != 0)
     {
         return false;

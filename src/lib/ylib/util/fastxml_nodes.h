@@ -98,8 +98,9 @@ private:
             capacity_ = 1;
         }
         size_t room = capacity_ + pool_->private_get_space_free() / NODE;
-        // Doubling, by at least 256 and at most 65536 nodes a step.
-        size_t wanted = std::min(room, capacity_ + std::clamp<size_t>(capacity_, 256, 1 << 16));
+        // Doubling, by at least PREPARED_NODES (so that one step is prepared in one call) and at
+        // most 65536 nodes a step.
+        size_t wanted = std::min(room, capacity_ + std::clamp<size_t>(capacity_, PREPARED_NODES, 1 << 16));
         if (wanted <= count)
         {
             return false;
