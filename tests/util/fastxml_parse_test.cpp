@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         tree_case{"<a>x<!-- c -->y</a>", "a'xy'"}, tree_case{"<a>x<b/>y</a>", "a'xy'(b)"},
         tree_case{"<a>x <!--c-->  y <?p?> z<b>q</b> w </a>", "a'xyzw'(b'q')"},
         tree_case{"<r><a>1<!---->2</a><b>3<c>4</c>5</b></r>", "r(a'12',b'35'(c'4'))"},
+        tree_case{"<a>x<b>y<!---->z</b>w<c>v<?p?>u<?p?>t</c></a>", "a'xw'(b'yz',c'vut')"},
         tree_case{"<a><!-- <b>x</b> --></a>", "a"}, tree_case{"<a><!-- - -- ->--></a>", "a"},
         // Close tags ignore ASCII case; white space may surround names.
         tree_case{"<a>x</A>", "a'x'"}, tree_case{"< a >t</ a\n>", "a't'"},
@@ -246,8 +247,8 @@ TEST(XmlParseNodePool, AGivenPoolServesOneParseOnly)
 
     xml_document second("<a>t</a>");
     ASSERT_NE(xml_parse(second.text(), second.length(), nullptr, nullptr), nullptr);
-    // One element and one text piece.
-    EXPECT_EQ(standing.pool.private_get_space_used(), 2 * sizeof(xml_element));
+    // One element: a text of one run points into the document and takes no node.
+    EXPECT_EQ(standing.pool.private_get_space_used(), sizeof(xml_element));
     xml_set_node_pool(nullptr);
 }
 
@@ -263,11 +264,14 @@ TEST(XmlParseNodePool, ExhaustionNamesThePoolAndTheLine)
 
 TEST(XmlParseNodePool, LeavesThePoolAsSingleAllocationsWould)
 {
-    // A pool whose cursor is not aligned for a node, and a document of a few thousand nodes.
+    // A pool whose cursor is not aligned for a node, and a document of a thousand elements, some
+    // of them with a split text. Single allocations in the parser's pattern: a node per element,
+    // none for a text of one run, two pieces when a text gets its second run, and after the
+    // scan a joined copy per split text, grown a byte at a time.
     std::string text = "<r>";
     for (int i = 0; i < 999; ++i)
     {
-        text += "<e>x</e>";
+        text += i % 100 == 7 ? "<e>x<!---->y</e>" : "<e>x</e>";
     }
     text += "</r>";
     xml_test_pool parsed(1 << 20);
@@ -279,9 +283,22 @@ TEST(XmlParseNodePool, LeavesThePoolAsSingleAllocationsWould)
     ASSERT_NE(xml_parse(document.text(), document.length(), &parsed.pool, nullptr), nullptr)
         << Xml_error_text;
     char name[] = "n";
-    for (int node = 0; node < 1 + 2 * 999; ++node)
+    int split = 0;
+    ASSERT_NE(xml_new_node(name, nullptr, nullptr, &single.pool), nullptr);
+    for (int i = 0; i < 999; ++i)
     {
-        ASSERT_NE(xml_new_node(name, nullptr, nullptr, &single.pool), nullptr);
+        int nodes = i % 100 == 7 ? 3 : 1;
+        split += nodes > 1;
+        for (int node = 0; node < nodes; ++node)
+        {
+            ASSERT_NE(xml_new_node(name, nullptr, nullptr, &single.pool), nullptr);
+        }
+    }
+    for (int i = 0; i < split; ++i)
+    {
+        void* joined = single.pool.private_alloc(1, 4);
+        single.pool.private_extend(joined, 2, 1);
+        single.pool.private_extend(joined, 3, 1);
     }
     EXPECT_EQ(parsed.pool.used, single.pool.used);
     EXPECT_EQ(parsed.pool.high_water, single.pool.high_water);
@@ -317,14 +334,14 @@ TEST(XmlParseNodePool, ATracedPoolTracesEveryNode)
     const xml_element* root = xml_parse(document.text(), document.length(), &nodes.pool, nullptr);
     std::string trace = testing::internal::GetCapturedStdout();
     ASSERT_NE(root, nullptr) << Xml_error_text;
-    // Three elements and one text piece, one ALLOC line each, and nothing else.
+    // Three elements, one ALLOC line each, and nothing else: the text of one run takes no node.
     size_t lines = 0;
     for (size_t at = trace.find("ALLOC: pool: \"traced\""); at != std::string::npos;
          at = trace.find("ALLOC: pool: \"traced\"", at + 1))
     {
         ++lines;
     }
-    EXPECT_EQ(lines, 4u) << trace;
+    EXPECT_EQ(lines, 3u) << trace;
     EXPECT_EQ(trace.find("REALLOC"), std::string::npos) << trace;
 
     // A joined text takes its first byte, then grows by a byte for each further one and for the

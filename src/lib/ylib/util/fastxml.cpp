@@ -6,11 +6,12 @@
 // in fastxml_nodes.h.
 //
 // One pass over the text. Names and texts stay in the document and are terminated in place; a
-// '<' is overwritten by the terminator of the text before it. The text of an element is
-// collected as a chain of pieces (elements whose `name` is one run of text) while it is open;
-// when it closes, a single piece becomes its text directly, and chains of several pieces (text
-// split by comments or child elements) are copied into one text in the node pool after the
-// whole document has been read.
+// '<' is overwritten by the terminator of the text before it. An element's first run of text
+// becomes its text right away, pointing into the document. Only a second run (a text split by a
+// comment, a processing instruction or a child element) makes the element collect its runs as a
+// chain of pieces (elements whose `name` is one run); those elements are recorded as they split,
+// and their chains are copied into one text each in the node pool after the whole document has
+// been read.
 //
 // The scans rely on the terminator the caller puts at text[length]: every loop stops at a zero
 // byte, and only where one stopped is the position compared with the end. A zero before the end
@@ -41,25 +42,26 @@ xml_element* Parse_stack[XML_PARSE_STACK_DEPTH];
 int Parse_depth = 0;
 int Parse_line = 1;
 
-// Per open element: the first and last text piece, and its name with the name's length. The last piece is
-// where the next run of text of that element is linked, so appending stays constant-time however
-// often the text is interrupted; the chain is the one the element's `text` would hold.
+// Per open element: what the next child and the next run of text are linked to.
 struct open_level
 {
-    xml_element* text_head;
-    xml_element* text_tail;
     // The element's last child so far: where the next child is linked, so appending never
     // searches (the add-child cache would find the parent in its top entry, but only after a
     // loop that the parser does not need).
     xml_element* last_child;
+    // The last piece of a split text; null while the element has at most one run.
+    xml_element* text_tail;
     const char* name; // the element's name, at hand for the close tag
     size_t name_length;
 };
 
 open_level Open_levels[XML_PARSE_STACK_DEPTH];
 
-// Set when an element closed with two or more pieces, which the final step must join.
-bool Have_split_texts = false;
+// The elements whose text is split, in the order they split, for the final step to join. Each
+// is recorded in the first piece of its chain, whose `first_child` and `text` a piece does not
+// otherwise use: `first_child` names the element, `text` the next split chain's first piece.
+xml_element* Split_first = nullptr;
+xml_element* Split_last = nullptr;
 
 // A quote of a tag's text in a message is cut to this many characters.
 constexpr size_t QUOTE_CHARS = 255;
@@ -168,8 +170,48 @@ XML_HOT char* skip_tag_white(char* p)
 
 // --- text runs ------------------------------------------------------------------------------------
 
-// At a byte that is neither white space nor '<'. Takes a piece for the run and scans its words
-// up to the next '<' or the end; the run's trailing white space is left outside the piece.
+// A piece for every run, now that `element` has a second one (`run`): one for the run it holds as
+// its text and one for the new run. The element is recorded for the final join.
+[[gnu::noinline]] bool split_text(scan_state& s, node_reserve& reserve, xml_element* element,
+                                  open_level& level, char* run)
+{
+    xml_element* first = take_node(s, reserve, element->text);
+    xml_element* second = first != nullptr ? take_node(s, reserve, run) : nullptr;
+    if (second == nullptr)
+    {
+        return false; // node creation has set the message
+    }
+    first->next = second;
+    first->first_child = element;
+    if (Split_last != nullptr)
+    {
+        Split_last->text = static_cast<char*>(static_cast<void*>(first));
+    }
+    else
+    {
+        Split_first = first;
+    }
+    Split_last = first;
+    level.text_tail = second;
+    return true;
+}
+
+// One more run of an element whose text is split already.
+[[gnu::noinline]] bool extend_text(scan_state& s, node_reserve& reserve, open_level& level, char* run)
+{
+    xml_element* piece = take_node(s, reserve, run);
+    if (piece == nullptr)
+    {
+        return false; // node creation has set the message
+    }
+    level.text_tail->next = piece;
+    level.text_tail = piece;
+    return true;
+}
+
+// At a byte that is neither white space nor '<'. The element's first run becomes its text; a
+// later one splits it. Scans the run up to the next '<' or the end; the run's trailing white
+// space is left outside it.
 XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned char& next)
 {
     if (*p == '\0')
@@ -180,22 +222,22 @@ XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned ch
     {
         return fail_step(p, "Text outside of a tag!");
     }
-    xml_element* piece = take_node(s, reserve, p);
-    if (piece == nullptr)
+    xml_element* element = Parse_stack[s.depth - 1];
+    if (element->text == nullptr)
     {
-        Fail_at = p;
-        return nullptr; // node creation has set the message
-    }
-    open_level& level = Open_levels[s.depth - 1];
-    if (level.text_tail != nullptr)
-    {
-        level.text_tail->next = piece;
+        element->text = p;
     }
     else
     {
-        level.text_head = piece;
+        open_level& level = Open_levels[s.depth - 1];
+        bool linked = level.text_tail == nullptr ? split_text(s, reserve, element, level, p)
+                                                 : extend_text(s, reserve, level, p);
+        if (!linked)
+        {
+            Fail_at = p;
+            return nullptr;
+        }
     }
-    level.text_tail = piece;
 
     // The run reaches to the next '<' (or the end); its trailing white space is found walking
     // back from there, which for a value right before its close tag is one test. The walk stops
@@ -324,9 +366,8 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     }
     int level = s.depth++;
     Parse_stack[level] = element;
-    Open_levels[level].text_head = nullptr;
-    Open_levels[level].text_tail = nullptr;
     Open_levels[level].last_child = nullptr;
+    Open_levels[level].text_tail = nullptr;
 
     unsigned char ended_by = 0;
     char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
@@ -346,24 +387,6 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
 }
 
 // --- close tags -----------------------------------------------------------------------------------
-
-// The element's pieces are complete when it closes: one piece is its text, several are joined
-// at the end of the parse.
-XML_HOT void settle_text(xml_element* element, int level)
-{
-    xml_element* head = Open_levels[level].text_head;
-    if (head == nullptr)
-    {
-        return;
-    }
-    if (head->next == nullptr)
-    {
-        element->text = head->name;
-        return;
-    }
-    element->text = static_cast<char*>(static_cast<void*>(head));
-    Have_split_texts = true;
-}
 
 // True when the close name at `close` repeats `open` (terminated, `length` bytes, earlier in the
 // same text, so its words can be read wherever the close tag's can) byte for byte and ends
@@ -463,7 +486,6 @@ XML_HOT step close_tag(scan_state& s, char* p)
     {
         return fail_close_name(p, name, open->name);
     }
-    settle_text(open, level);
     return p;
 }
 
@@ -562,16 +584,16 @@ bool scan_document(scan_state& state, node_reserve& reserve)
 
 // --- joining text pieces --------------------------------------------------------------------------
 
-// Copies a chain of pieces into one text at the end of the pool: the first byte is allocated,
-// and the block grows by one byte for every further byte and for the terminator, so a traced
-// pool shows the text growing. Joined texts are rare and short. The grown block's address is
-// taken from each answer, since an allocator that is not a linear pool may move it.
-bool join_pieces(xml_element* element, y_allocator* pool)
+// Copies a chain of pieces into one text at the end of the pool, which becomes the element's
+// text: the first byte is allocated, and the block grows by one byte for every further byte and
+// for the terminator, so a traced pool shows the text growing. Joined texts are rare and short.
+// The grown block's address is taken from each answer, since an allocator that is not a linear
+// pool may move it.
+bool join_pieces(xml_element* element, const xml_element* first, y_allocator* pool)
 {
     auto* text = static_cast<char*>(pool->private_alloc(1, 4, nullptr, 0));
     size_t length = 0;
-    for (xml_element* piece = static_cast<xml_element*>(static_cast<void*>(element->text));
-         piece != nullptr && text != nullptr; piece = piece->next)
+    for (const xml_element* piece = first; piece != nullptr && text != nullptr; piece = piece->next)
     {
         for (const char* c = piece->name; *c != '\0' && text != nullptr; ++c)
         {
@@ -598,18 +620,13 @@ bool join_pieces(xml_element* element, y_allocator* pool)
     return true;
 }
 
-// Depth first over the element, its descendants and its following siblings. A text that points
-// into the document is settled already; any other is a chain of pieces.
-bool join_texts(const char* begin, const char* end, y_allocator* pool, xml_element* element)
+// Joins the split texts in the order they split.
+bool join_split_texts(y_allocator* pool)
 {
-    for (; element != nullptr; element = element->next)
+    for (const xml_element* first = Split_first; first != nullptr;
+         first = static_cast<const xml_element*>(static_cast<const void*>(first->text)))
     {
-        char* text = element->text;
-        if (text != nullptr && (text < begin || text > end) && !join_pieces(element, pool))
-        {
-            return false;
-        }
-        if (!join_texts(begin, end, pool, element->first_child))
+        if (!join_pieces(first->first_child, first, pool))
         {
             return false;
         }
@@ -640,7 +657,8 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     Fail_at = text;
     Tag_line_feeds = 0;
     Lost_line_feeds = 0;
-    Have_split_texts = false;
+    Split_first = nullptr;
+    Split_last = nullptr;
 
     node_reserve nodes(Xml_node_pool);
     scan_state state{text, text + length, 0, node_span{nullptr, nullptr}};
@@ -671,7 +689,7 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     {
         fail_at(nullptr, "Unclosed tag in XML file! (%s)", shown(source_name));
     }
-    else if (!Have_split_texts || join_texts(text, text + length, Xml_node_pool, Parse_stack[0]))
+    else if (join_split_texts(Xml_node_pool))
     {
         root = Parse_stack[0];
     }
