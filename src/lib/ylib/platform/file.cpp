@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include "platform/input_file.h"
 #include "platform/system_path.h"
 
 #include <cerrno>
@@ -25,8 +26,7 @@ constexpr uint64_t FILE_TIME_EPOCH_SECONDS = 11644473600ull;
 int open_flags(file_access access, file_creation creation)
 {
     int flags = O_CLOEXEC;
-    // A reader opens without blocking: a named pipe would otherwise wait here for a writer.
-    flags |= access == file_access::read ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_WRONLY;
+    flags |= access == file_access::read ? O_RDONLY : O_WRONLY;
     if (creation != file_creation::open_existing)
     {
         flags |= O_CREAT;
@@ -38,19 +38,6 @@ bool is_directory(int fd)
 {
     struct stat status;
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// A regular file, made blocking again for plain reads (it reads the same either way, but the
-// flag must not reach later users of the descriptor).
-bool readable_regular_file(int fd)
-{
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        return false;
-    }
-    int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // A file without any write permission stands for the Windows read-only attribute, which refuses
@@ -89,6 +76,14 @@ int file_open(const char* path, file_access access, file_creation creation)
     {
         return -1;
     }
+    // A reader of an existing file gets a regular file only, opened without waiting on a pipe:
+    // the same rule as every tool's input (platform/input_file.h).
+    if (access == file_access::read && creation == file_creation::open_existing)
+    {
+        uint64_t size = 0;
+        input_problem problem = input_problem::none;
+        return input_file_open(name.c_str(), UINT64_MAX, &size, &problem);
+    }
     // Asked before opening: a file this call creates is never read-only, whatever the umask.
     if (access == file_access::write && is_read_only(name.c_str()))
     {
@@ -104,12 +99,6 @@ int file_open(const char* path, file_access access, file_creation creation)
     if (is_directory(fd))
     {
         ::close(fd);
-        return -1;
-    }
-    if (access == file_access::read && !readable_regular_file(fd))
-    {
-        ::close(fd);
-        errno = EINVAL;
         return -1;
     }
     if (access == file_access::write)

@@ -42,8 +42,9 @@ enum class file_creation
 
 // Answers a descriptor, or -1 when the file cannot be opened: missing (open_existing), a
 // directory, a missing folder, no permission, or (writers only) another writer holds it. A
-// reader is only ever given a regular file: a device, pipe or socket is refused (EINVAL) without
-// waiting, so a named pipe without a writer cannot block the open and /dev/zero is never read.
+// reader of an existing file is only ever given a regular file (the rule of platform/input_file.h):
+// a device, pipe or socket is refused (EINVAL) without waiting, so a named pipe without a writer
+// cannot block the open and /dev/zero is never read.
 // Writers never empty a file another writer holds.
 int file_open(const char* path, file_access access, file_creation creation);
 

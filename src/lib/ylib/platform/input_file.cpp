@@ -26,6 +26,22 @@ input_problem kind_problem(const struct stat& status)
     return S_ISREG(status.st_mode) ? input_problem::none : input_problem::not_regular;
 }
 
+// What a caller that reads errno learns of a refusal found after the open succeeded.
+int error_for(input_problem problem)
+{
+    switch (problem)
+    {
+    case input_problem::folder:
+        return EISDIR;
+    case input_problem::not_regular:
+        return EINVAL;
+    case input_problem::too_large:
+        return EFBIG;
+    default:
+        return EIO;
+    }
+}
+
 } // namespace
 
 const char* input_problem_text(input_problem problem)
@@ -72,6 +88,7 @@ int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_p
     if (*problem != input_problem::none)
     {
         ::close(fd);
+        errno = error_for(*problem);
         return -1;
     }
     *size = static_cast<uint64_t>(status.st_size);
