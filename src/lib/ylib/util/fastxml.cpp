@@ -145,7 +145,8 @@ XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name)
 {
     if (s.nodes.next == s.nodes.limit)
     {
-        s.nodes = reserve.refill(s.nodes);
+        s.nodes =
+            reserve.refill(s.nodes, static_cast<size_t>(name - s.begin), static_cast<size_t>(s.end - name));
         if (s.nodes.next == nullptr)
         {
             return xml_new_node(name, nullptr, nullptr, reserve.pool());
