@@ -45,10 +45,11 @@ int Parse_line = 1;
 // Per open element: what the next child and the next run of text are linked to.
 struct open_level
 {
-    // The element's last child so far: where the next child is linked, so appending never
-    // searches (the add-child cache would find the parent in its top entry, but only after a
-    // loop that the parser does not need).
-    xml_element* last_child;
+    // Where the next child is linked: the element's `first_child` until it has one, then its
+    // last child's `next`. So appending never searches (the add-child cache would find the
+    // parent in its top entry, but only after a loop that the parser does not need) nor asks
+    // whether there is a child yet.
+    xml_element** child_link;
     // The last piece of a split text; null while the element has at most one run.
     xml_element* text_tail;
     const char* name; // the element's name, at hand for the close tag
@@ -144,7 +145,8 @@ XML_HOT xml_element* take_node(scan_state& s, node_reserve& reserve, char* name)
 {
     if (s.nodes.next == s.nodes.limit)
     {
-        s.nodes = reserve.refill(s.nodes);
+        s.nodes =
+            reserve.refill(s.nodes, static_cast<size_t>(name - s.begin), static_cast<size_t>(s.end - name));
         if (s.nodes.next == nullptr)
         {
             return xml_new_node(name, nullptr, nullptr, reserve.pool());
@@ -359,14 +361,12 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     if (s.depth > 0)
     {
         open_level& parent = Open_levels[s.depth - 1];
-        xml_element** link =
-            parent.last_child != nullptr ? &parent.last_child->next : &Parse_stack[s.depth - 1]->first_child;
-        *link = element;
-        parent.last_child = element;
+        *parent.child_link = element;
+        parent.child_link = &element->next;
     }
     int level = s.depth++;
     Parse_stack[level] = element;
-    Open_levels[level].last_child = nullptr;
+    Open_levels[level].child_link = &element->first_child;
     Open_levels[level].text_tail = nullptr;
 
     unsigned char ended_by = 0;

@@ -40,12 +40,13 @@ public:
     y_allocator* pool() const { return pool_; }
 
     // More nodes once `used` is used up, or an empty span when they are to be taken singly.
-    [[gnu::noinline]] node_span refill(node_span used)
+    // `read` and `unread` are the bytes of the text before and from the node that is wanted.
+    [[gnu::noinline]] node_span refill(node_span used, size_t read, size_t unread)
     {
         size_t count = count_in(used);
         if (batched_ && (count < capacity_ || grow(count)))
         {
-            return node_span{block_ + count, block_ + prepare(count)};
+            return node_span{block_ + count, block_ + prepare(count, read, unread)};
         }
         settle(used);
         batched_ = false;
@@ -66,16 +67,31 @@ public:
 
 private:
     static constexpr size_t NODE = sizeof(xml_element);
-    // Nodes whose pages are mapped in one step when the parse reaches them: the nodes are
-    // written one after the other, so these surely will be, while the rest of a reserve that
+    // Nodes whose pages are mapped in one step when the parse reaches them, at most: the nodes
+    // are written one after the other, so these surely will be, while the rest of a reserve that
     // doubled may never be (and a page made present costs about what its first touch would).
     static constexpr size_t PREPARED_NODES = 2048;
+    // The first stretch, before the text has shown how many nodes its bytes make.
+    static constexpr size_t FIRST_PREPARED_NODES = 256;
+    // A page of nodes over what the rest of the text should make, at the rate of the text read
+    // so far, so that the estimate falls short only where the text changes its rate.
+    static constexpr size_t PREPARED_SLACK = 128;
 
     // Maps the pages of the next nodes from `count` on and answers where the span of nodes
-    // handed out ends: there, so that the next refill prepares the next stretch.
-    size_t prepare(size_t count)
+    // handed out ends: there, so that the next refill prepares the next stretch. A stretch
+    // reaches no further than the rest of the text should need: the pages of a small document's
+    // reserve past its last node are never made present.
+    size_t prepare(size_t count, size_t read, size_t unread)
     {
-        size_t end = std::min(capacity_, count + PREPARED_NODES);
+        size_t wanted = FIRST_PREPARED_NODES;
+        if (count > 0 && read > 0)
+        {
+            double expected =
+                static_cast<double>(count) * static_cast<double>(unread) / static_cast<double>(read);
+            wanted =
+                static_cast<size_t>(std::min(expected, static_cast<double>(PREPARED_NODES))) + PREPARED_SLACK;
+        }
+        size_t end = std::min(capacity_, count + std::min(wanted, PREPARED_NODES));
         pool_prefault_range(pool_, block_ + count, (end - count) * NODE);
         return end;
     }

@@ -145,6 +145,15 @@ inline unsigned low_bytes(__m128i block)
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block)));
 }
 
+// The mask of the white-space bytes, 1 to 32: one below each is 0 to 31, and the terminator
+// wraps to 255.
+inline unsigned white_bytes(__m128i block)
+{
+    __m128i below = _mm_sub_epi8(block, _mm_set1_epi8(1));
+    __m128i limit = _mm_set1_epi8(31);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(below, limit), below)));
+}
+
 inline unsigned bytes_equal_mask(__m128i block, unsigned char c)
 {
     return static_cast<unsigned>(
@@ -205,7 +214,7 @@ XML_HOT char* skip_white(char* p, const char* end, unsigned char& byte)
     while (end - p >= 15)
     {
         __m128i block = load_block(p);
-        unsigned white = low_bytes(block) & ~bytes_equal_mask(block, 0);
+        unsigned white = white_bytes(block);
         if (white != 0xFFFF)
         {
             p += std::countr_one(white);
