@@ -66,7 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         tree_case{"<r><s><t>1</t><t>2</t></s><s/><s><t>3</t></s></r>", "r(s(t'1',t'2'),s,s(t'3'))"},
         tree_case{"<Custom_vehicle_properties>v</custom_Vehicle_Properties>", "Custom_vehicle_properties'v'"},
         tree_case{"<Twenty_four_characters_>v</Twenty_four_characters_>", "Twenty_four_characters_'v'"},
-        tree_case{"<Twenty_five_characters__>v</Twenty_five_characters__ >", "Twenty_five_characters__'v'"}));
+        tree_case{"<Twenty_five_characters__>v</Twenty_five_characters__ >", "Twenty_five_characters__'v'"},
+        // Inside an element, a leaf whose close tag follows its value (or its open tag) right away
+        // is closed on the spot; every other shape of a leaf goes the long way, to the same tree.
+        tree_case{"<r><a>v</a><b></b><c/><d>  w x \n</d><e> </e></r>", "r(a'v',b,c,d'w x',e)"},
+        tree_case{"<r><a>v \n\t</a><b>x</B><c>y</c ><d>z</ d></r>", "r(a'v',b'x',c'y',d'z')"},
+        tree_case{"<r><a>x<!---->y</a><b>1<c>2</c>3</b>w</r>", "r'w'(a'xy',b'13'(c'2'))"},
+        tree_case{"<r><a x='1'>v</a><ab>t</ab><a>u</a></r>", "r(a'v',ab't',a'u')"},
+        tree_case{"<r><Twenty_four_characters_>v</Twenty_four_characters_><Twenty_five_characters__>w"
+                  "</Twenty_five_characters__></r>",
+                  "r(Twenty_four_characters_'v',Twenty_five_characters__'w')"}));
 
 struct failure_case
 {
@@ -140,6 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "t.xtbl (line 5): Malformed XML close tag ('c') (doesn't match \"a\")!"},
         failure_case{"<a><!--\n\n-->\n<?\n?></b>", "t.xtbl",
                      "t.xtbl (line 5): Malformed XML close tag ('b') (doesn't match \"a\")!"},
+        // The same failures of a leaf inside an element.
+        failure_case{"<r>\n<a>x\n</b>", "t.xtbl",
+                     "t.xtbl (line 3): Malformed XML close tag ('b') (doesn't match \"a\")!"},
+        failure_case{"<r><ab>1</abc>                        ", "t.xtbl",
+                     "t.xtbl (line 1): Malformed XML close tag ('abc') (doesn't match \"ab\")!"},
+        failure_case{"<r><abc>1</ab>", "t.xtbl",
+                     "t.xtbl (line 1): Malformed XML close tag ('ab') (doesn't match \"abc\")!"},
+        failure_case{"<r><a>x</a", "t.xtbl", "t.xtbl (line 1): Syntax error in close tag 'a'"},
+        failure_case{"<r><a>x \n</a x>", "t.xtbl", "t.xtbl (line 2): Syntax error in close tag 'a'"},
+        failure_case{"<r>\n<a>x\n\n</a\n>\n</b>", "t.xtbl",
+                     "t.xtbl (line 5): Malformed XML close tag ('b') (doesn't match \"r\")!"},
+        failure_case{"<r><a>x", "t.xtbl", "Unclosed tag in XML file! (t.xtbl)"},
+        failure_case{"<r><a>x</a>", "t.xtbl", "Unclosed tag in XML file! (t.xtbl)"},
         // Failures after the scan carry no line.
         failure_case{"<a>", "t.xtbl", "Unclosed tag in XML file! (t.xtbl)"},
         failure_case{"<a><b></b>\n", nullptr, "Unclosed tag in XML file! ((null))"},
@@ -199,6 +221,21 @@ TEST(XmlParseStack, SixtyFourLevelsParseAndTheSixtyFifthOverflows)
     xml_document too_deep(nested(65));
     EXPECT_EQ(xml_parse(too_deep.text(), too_deep.length(), &nodes.pool, "t.xtbl"), nullptr);
     EXPECT_STREQ(Xml_error_text, "t.xtbl (line 1): Parse stack overflow in XML module!");
+}
+
+TEST(XmlParseStack, ALeafOfEveryShapeAsTheSixtyFifthLevelOverflows)
+{
+    xml_test_pool nodes(1 << 16);
+    std::string outer = nested(64);
+    size_t inside = outer.find("deep");
+    for (const char* leaf : {"<x>v</x>", "<x></x>", "<x/>"})
+    {
+        xml_document fits(outer);
+        ASSERT_NE(xml_parse(fits.text(), fits.length(), &nodes.pool, "t.xtbl"), nullptr) << Xml_error_text;
+        xml_document too_deep(std::string(outer).replace(inside, 4, leaf));
+        EXPECT_EQ(xml_parse(too_deep.text(), too_deep.length(), &nodes.pool, "t.xtbl"), nullptr) << leaf;
+        EXPECT_STREQ(Xml_error_text, "t.xtbl (line 1): Parse stack overflow in XML module!") << leaf;
+    }
 }
 
 TEST(XmlParseMessages, QuotesAndMessagesAreCutToTheirBuffers)

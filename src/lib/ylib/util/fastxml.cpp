@@ -344,50 +344,6 @@ tag_tail open_tag_tail(const scan_state& s, char* name, char* name_end)
     return tag_tail{behind, empty};
 }
 
-// p is just behind the '<'.
-XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
-{
-    char* name = skip_tag_white(p);
-    if (s.depth == XML_PARSE_STACK_DEPTH)
-    {
-        return fail_step(name, "Parse stack overflow in XML module!");
-    }
-    xml_element* element = take_node(s, reserve, name);
-    if (element == nullptr)
-    {
-        Fail_at = name;
-        return nullptr; // node creation has set the message
-    }
-    if (s.depth > 0)
-    {
-        open_level& parent = Open_levels[s.depth - 1];
-        *parent.child_link = element;
-        parent.child_link = &element->next;
-    }
-    int level = s.depth++;
-    Parse_stack[level] = element;
-    Open_levels[level].child_link = &element->first_child;
-    Open_levels[level].text_tail = nullptr;
-
-    unsigned char ended_by = 0;
-    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
-    Open_levels[level].name = name;
-    Open_levels[level].name_length = static_cast<size_t>(name_end - name);
-    if (ended_by == '>')
-    {
-        *name_end = '\0';
-        return name_end + 1;
-    }
-    tag_tail tail = open_tag_tail(s, name, name_end);
-    if (tail.empty)
-    {
-        --s.depth;
-    }
-    return tail.behind;
-}
-
-// --- close tags -----------------------------------------------------------------------------------
-
 // True when the close name at `close` repeats `open` (terminated, `length` bytes, earlier in the
 // same text, so its words can be read wherever the close tag's can) byte for byte and ends
 // there; `close` then stands on the byte that ends it. Short names are compared without a
@@ -420,6 +376,117 @@ XML_HOT bool same_name(char*& close, const char* open, size_t length, const char
     close = c;
     return true;
 }
+
+// Takes the open element as the next open level.
+XML_HOT void push_level(scan_state& s, xml_element* element, const char* name, const char* name_end)
+{
+    int level = s.depth++;
+    Parse_stack[level] = element;
+    Open_levels[level].child_link = &element->first_child;
+    Open_levels[level].text_tail = nullptr;
+    Open_levels[level].name = name;
+    Open_levels[level].name_length = static_cast<size_t>(name_end - name);
+}
+
+// Most elements of a table are leaves: a value, or nothing, and right behind it the close tag
+// with the same name ("<name>value</name>", "<name></name>"). `p` is the byte behind the open
+// tag of `element`, whose name (`length` bytes) is terminated. Such a leaf gets its text and is
+// closed here, without becoming an open level; the answer is the byte behind its close tag.
+// Anything else (white space before the value, markup or the end of the text behind it, a close
+// tag that differs byte for byte or has white space in it) answers null having written nothing,
+// and the element is opened as any other.
+XML_HOT char* close_leaf(const scan_state& s, xml_element* element, const char* name, size_t length, char* p)
+{
+    char* run = p;
+    if (!has(*run, CC_TEXT_STOP))
+    {
+        unsigned char next = 0;
+        p = find_markup(run, s.end, next);
+        if (next != '<')
+        {
+            return nullptr;
+        }
+    }
+    else if (*run != '<')
+    {
+        return nullptr;
+    }
+    char* close = p + 2;
+    if (p[1] != '/' || !same_name(close, name, length, s.end) || *close != '>')
+    {
+        return nullptr;
+    }
+    if (run != p)
+    {
+        // As in text_run: the trailing white space stays outside the value.
+        char* word_end = p;
+        while (is_white(static_cast<unsigned char>(word_end[-1])))
+        {
+            --word_end;
+        }
+        if (word_end < p)
+        {
+            Lost_line_feeds += *word_end == '\n';
+            *word_end = '\0';
+        }
+        element->text = run;
+    }
+    *p = '\0';
+    *close = '\0';
+    return close + 1;
+}
+
+// p is just behind the '<'.
+XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
+{
+    char* name = skip_tag_white(p);
+    if (s.depth == XML_PARSE_STACK_DEPTH)
+    {
+        return fail_step(name, "Parse stack overflow in XML module!");
+    }
+    xml_element* element = take_node(s, reserve, name);
+    if (element == nullptr)
+    {
+        Fail_at = name;
+        return nullptr; // node creation has set the message
+    }
+    if (s.depth > 0)
+    {
+        open_level& parent = Open_levels[s.depth - 1];
+        *parent.child_link = element;
+        parent.child_link = &element->next;
+    }
+
+    unsigned char ended_by = 0;
+    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
+    if (ended_by == '>')
+    {
+        *name_end = '\0';
+        // The document element is always opened, so that it is found at the bottom of the stack.
+        if (s.depth > 0)
+        {
+            char* behind = close_leaf(s, element, name, static_cast<size_t>(name_end - name), name_end + 1);
+            if (behind != nullptr)
+            {
+                return behind;
+            }
+        }
+        push_level(s, element, name, name_end);
+        return name_end + 1;
+    }
+    tag_tail tail = open_tag_tail(s, name, name_end);
+    if (!tail.empty)
+    {
+        push_level(s, element, name, name_end);
+    }
+    else if (s.depth == 0)
+    {
+        Parse_stack[0] = element; // an empty document element is the root all the same
+    }
+    return tail.behind;
+}
+
+// --- close tags -----------------------------------------------------------------------------------
 
 // A close tag whose name is not followed by '>' right away.
 step close_tag_tail(const scan_state& s, char* name, char* name_end, char ended_by)
