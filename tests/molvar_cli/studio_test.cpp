@@ -248,10 +248,12 @@ INSTANTIATE_TEST_SUITE_P(
             "a client that sleeps past YLIB_P4_TIMEOUT: stopped, no further step",
             true,
             true,
-            R"({"sleep": {"opened": 30}})",
-            run_setup{{{"YLIB_P4_TIMEOUT", "1"}}},
+            // The bound leaves the stand-in (a Python program) time to start and log its call even
+            // on a loaded machine; a bound of one second stopped it before it had logged anything.
+            R"({"sleep": {"opened": 60}})",
+            run_setup{{{"YLIB_P4_TIMEOUT", "5"}}},
             1,
-            {"The Perforce command '%P opened %F' did not end within 1 seconds (YLIB_P4_TIMEOUT) and was "
+            {"The Perforce command '%P opened %F' did not end within 5 seconds (YLIB_P4_TIMEOUT) and was "
              "stopped.",
              NOT_CHECKED_OUT},
             expect_target::previous,
@@ -271,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "{}",
                    {},
                    1,
-                   {WRITING, "Error writing depfile 'no_such_folder/coupe.d'."},
+                   {WRITING, "Error writing depfile 'no_such_folder/coupe.d'.", "No such file or directory"},
                    expect_target::none,
                    {"opened", "sync", "edit", "add", "revert"},
                    {"-depfile", "no_such_folder/coupe.d"}}),

@@ -17,6 +17,11 @@ void* image_alloc(size_t bytes)
     return data_pool.private_alloc(bytes, 4, nullptr, 0);
 }
 
+size_t image_size()
+{
+    return data_pool.private_get_space_used();
+}
+
 bool image_is_empty_marker(const void* address)
 {
     return address == ZERO_SIZE_ALLOC;

@@ -40,6 +40,9 @@ void data_image_reset();
 // private_alloc(bytes, 4) on the pool "data": null when exhausted, the zero-space marker for 0.
 void* image_alloc(size_t bytes);
 
+// The bytes of the image so far: how far the pool "data" is used.
+size_t image_size();
+
 // True when an answer of image_alloc is the zero-space marker of an empty array.
 bool image_is_empty_marker(const void* address);
 

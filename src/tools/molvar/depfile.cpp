@@ -107,8 +107,9 @@ void depfile_set_target(const char* name)
     state().target = name != nullptr ? from_start_folder(resolve(name)) : std::string();
 }
 
-bool depfile_write(const char* path)
+bool depfile_write(const char* path, int* error)
 {
+    *error = 0;
     if (state().target.empty())
     {
         return false;
@@ -126,5 +127,5 @@ bool depfile_write(const char* path)
     }
     // Replaced whole, as the target is: a failed write leaves the previous depfile, never an
     // empty or cut one.
-    return platform::replace_file(where.c_str(), rule.data(), rule.size(), nullptr);
+    return platform::replace_file(where.c_str(), rule.data(), rule.size(), error);
 }

@@ -25,5 +25,6 @@ void depfile_set_target(const char* name);
 
 // Writes the rule to the path, replacing the file whole (platform/replacement_file.h). Paths are written with
 // "/" separators; blanks, '#' and '\' are escaped with a backslash and '$' doubled, as Make and Ninja read
-// them. False when no target was recorded or the file cannot be written.
-bool depfile_write(const char* path);
+// them. False when no target was recorded or the file cannot be written; then error holds the
+// system's error number (0 when no system call failed).
+bool depfile_write(const char* path, int* error);

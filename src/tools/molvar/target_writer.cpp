@@ -457,6 +457,11 @@ void write_variants(item_stream& out, const vehicle_customization& root)
 // ---- the file
 // ----------------------------------------------------------------------------------------
 
+// The memory file's start size beyond the image: a fixed part (the header, a small image's
+// pads) and a share of the image for the pads of its arrays.
+constexpr size_t TARGET_IMAGE_MIN_CAPACITY = 16 * 1024;
+constexpr size_t TARGET_PAD_SLACK_DIVISOR = 8;
+
 // Makes every missing level of the folder part of the path (up to its last separator).
 void make_target_folder(const char* path)
 {
@@ -515,8 +520,11 @@ bool write_target(const char* path, const vehicle_customization* root)
         return false;
     }
     // The items go to a memory file first and reach the disk in one write: a target has
-    // thousands of items.
-    cf_handle* image = cf_open_memory(nullptr, 64 * 1024, "wb", cf_get_target_platform(), "target image");
+    // thousands of items. The file holds the image, its header and the pads before its arrays;
+    // sized for that from the start, it never grows by copying itself into fresh pages.
+    size_t capacity = image_size() + image_size() / TARGET_PAD_SLACK_DIVISOR + TARGET_IMAGE_MIN_CAPACITY;
+    cf_handle* image = cf_open_memory(nullptr, static_cast<uint32_t>(capacity), "wb",
+                                      cf_get_target_platform(), "target image");
     bool imaged = image != nullptr && write_target_items(image, root);
     // The new file takes the target's place only when every byte was written and it closed
     // cleanly; otherwise the previous target stays as it was.
