@@ -1,33 +1,22 @@
 // What a user sees of molvar's command line: the help and the version, warnings for arguments
 // it skips, and "-quiet". Standard output and standard error are captured apart, since the
 // warnings must never reach standard output, which build scripts read.
+#include "support/separate_capture.h"
 #include "ylib_version.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-struct separate_run
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string read_file(const fs::path& path)
 {
@@ -53,36 +42,7 @@ protected:
 
     separate_run run(const std::vector<std::string>& arguments) const
     {
-        std::vector<char*> argv{const_cast<char*>(YLIB_TOOL_MOLVAR)};
-        for (const std::string& argument : arguments)
-        {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        const fs::path out = folder_ / "stdout.txt";
-        const fs::path err = folder_ / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        separate_run result;
-        pid_t child = 0;
-        if (posix_spawn(&child, YLIB_TOOL_MOLVAR, &actions, nullptr, argv.data(), environ) == 0)
-        {
-            int status = 0;
-            waitpid(child, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = read_file(out);
-        result.err = read_file(err);
-        fs::remove(out);
-        fs::remove(err);
-        return result;
+        return run_separately(YLIB_TOOL_MOLVAR, YLIB_TOOL_MOLVAR, arguments, folder_, folder_);
     }
 
     static std::vector<std::string> crunch(const std::string& customization_table)

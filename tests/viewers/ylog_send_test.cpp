@@ -2,58 +2,22 @@
 // exit 2 on standard error, and a started viewer told the port it must listen on.
 #include "viewer_fixture.h"
 
+#include "support/separate_capture.h"
 #include "ylib_version.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
 
 using namespace viewer_test;
 
-struct send_run
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class ylog_send : public viewer_folder
 {
 protected:
-    send_run run(const std::vector<std::string>& arguments) const
+    separate_run run(const std::vector<std::string>& arguments) const
     {
-        std::vector<char*> argv{const_cast<char*>("ylog-send")};
-        for (const std::string& a : arguments)
-        {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        fs::path out = root_ / "out.txt";
-        fs::path err = root_ / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        send_run result;
-        pid_t child = 0;
-        if (posix_spawn(&child, YLIB_TOOL_YLOG_SEND, &actions, nullptr, argv.data(), environ) == 0)
-        {
-            int status = 0;
-            waitpid(child, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = read_file(out);
-        result.err = read_file(err);
-        return result;
+        return run_separately(YLIB_TOOL_YLOG_SEND, "ylog-send", arguments, root_);
     }
 };
 
@@ -61,7 +25,7 @@ TEST_F(ylog_send, AnswersHelpAndVersionOnStandardOutput)
 {
     for (const char* option : {"-h", "--help"})
     {
-        send_run r = run({option});
+        separate_run r = run({option});
         EXPECT_EQ(r.status, 0) << option;
         EXPECT_EQ(r.out.rfind("Usage: ylog-send [options] [--] TEXT...\n", 0), 0u) << r.out;
         for (const char* listed :
@@ -71,7 +35,7 @@ TEST_F(ylog_send, AnswersHelpAndVersionOnStandardOutput)
         }
         EXPECT_EQ(r.err, "");
     }
-    send_run version = run({"--version"});
+    separate_run version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("ylog-send ") + YLIB_VERSION + "\n");
 }
@@ -94,7 +58,7 @@ TEST_F(ylog_send, RejectsUsageErrorsWithExitTwo)
     };
     for (const usage_case& c : cases)
     {
-        send_run r = run(c.arguments);
+        separate_run r = run(c.arguments);
         EXPECT_EQ(r.status, 2) << c.first_line;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.first_line);
         EXPECT_EQ(r.out, "") << c.first_line;
@@ -104,7 +68,7 @@ TEST_F(ylog_send, RejectsUsageErrorsWithExitTwo)
 TEST_F(ylog_send, SaysWhenNoViewerCouldBeReached)
 {
     std::string port = std::to_string(free_port());
-    send_run r = run({"--port", port, "text"});
+    separate_run r = run({"--port", port, "text"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "Failed to connect to ZOR UI.  Trying to spawn UI client.\nCould not find UI executable!\n");
@@ -117,7 +81,7 @@ TEST_F(ylog_send, TellsTheViewerItStartsThePort)
     place_viewer(root_ / "bin" / "ZOR_OutputWindow.py");
     ::setenv("PATH", ((root_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
     std::string port = std::to_string(free_port());
-    send_run r = run({"--port", port, "--", "--help"});
+    separate_run r = run({"--port", port, "--", "--help"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(recorded(), "['" + (root_ / "bin" / "ZOR_OutputWindow.py").string() + "', '--port', '" + port +
                               "']\nSPAM--help\aBYE!\a");
