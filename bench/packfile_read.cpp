@@ -12,15 +12,15 @@
 //
 // Each round runs every row once, one after the other, so a load that comes and goes on the
 // machine falls on all rows alike; the table shows medians over the rounds (argument 1: the
-// number of rounds, 9 by default; argument 2: run only the rows whose name holds it). Ratios are the reference's time over the row's time for
-// reads (1.0: as fast as inflating in memory) and the row's time over the reference's for the
-// last two rows.
+// number of rounds, 9 by default; argument 2: run only the rows whose name holds it). Ratios are the
+// reference's time over the row's time for reads (1.0: as fast as inflating in memory) and the row's time
+// over the reference's for the last two rows.
 #include "cfile/cfile.h"
 #include "cfile/packfile.h"
 #include "cfile/packfile_directory.h"
-#include "cfile/packfile_format.h"
 #include "memory/mempool.h"
 #include "parse/xml_load_file.h"
+#include "support/pack_builder.h"
 #include "system/ylib_system.h"
 #include "util/fastxml.h"
 
@@ -98,44 +98,15 @@ struct entry_spec
 // A pack laid out as cfile/packfile_format.h says.
 void write_pack(const std::string& path, const std::vector<entry_spec>& entries, bool compressed)
 {
-    std::string names;
+    pack_builder pack;
+    pack.compressed = compressed;
     for (const entry_spec& e : entries)
     {
-        names += e.name;
-        names += '\0';
-    }
-    uint64_t directory =
-        sizeof(packfile_header) + sizeof(packfile_disk_entry) * entries.size() + names.size();
-    uint32_t data_sector =
-        static_cast<uint32_t>((directory + PACKFILE_SECTOR_SIZE - 1) / PACKFILE_SECTOR_SIZE);
-    std::vector<char> head(size_t{data_sector} * PACKFILE_SECTOR_SIZE, '\0');
-    packfile_header header{};
-    std::memcpy(header.magic, PACKFILE_MAGIC, 4);
-    header.version = PACKFILE_VERSION;
-    header.flags = compressed ? PACKFILE_FLAG_COMPRESSED : 0;
-    header.entry_count = static_cast<uint32_t>(entries.size());
-    header.names_size = static_cast<uint32_t>(names.size());
-    header.data_sector = data_sector;
-    std::memcpy(head.data(), &header, sizeof(header));
-    std::string data;
-    uint32_t name_offset = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const entry_spec& e = entries[i];
         const bytes& stored = e.packed.empty() ? e.raw : e.packed;
-        packfile_disk_entry disk{name_offset, static_cast<uint32_t>(e.raw.size()),
-                                 static_cast<uint32_t>(e.packed.size()),
-                                 data_sector + static_cast<uint32_t>(data.size() / PACKFILE_SECTOR_SIZE)};
-        std::memcpy(head.data() + sizeof(header) + i * sizeof(disk), &disk, sizeof(disk));
-        name_offset += static_cast<uint32_t>(e.name.size() + 1);
-        data.append(stored.begin(), stored.end());
-        data.resize((data.size() / PACKFILE_SECTOR_SIZE + 1) * PACKFILE_SECTOR_SIZE, '\0');
+        pack.entries.push_back({e.name, std::string(stored.begin(), stored.end()),
+                                static_cast<uint32_t>(e.raw.size()), static_cast<uint32_t>(e.packed.size())});
     }
-    std::memcpy(head.data() + sizeof(header) + entries.size() * sizeof(packfile_disk_entry), names.data(),
-                names.size());
-    std::ofstream out(path, std::ios::binary);
-    out.write(head.data(), static_cast<std::streamsize>(head.size()));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    pack.write(path);
 }
 
 double seconds_of(const std::function<bool()>& work)

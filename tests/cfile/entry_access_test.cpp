@@ -4,7 +4,7 @@
 #include "cfile/cfile.h"
 #include "cfile/packfile.h"
 #include "os/timers.h"
-#include "pack_builder.h"
+#include "support/pack_builder.h"
 #include "support/scratch_dir.h"
 #include "system/ylib_system.h"
 

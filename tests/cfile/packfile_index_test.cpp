@@ -3,7 +3,7 @@
 // several threads while another pack mounts.
 #include "cfile/cfile.h"
 #include "cfile/packfile.h"
-#include "pack_builder.h"
+#include "support/pack_builder.h"
 #include "support/scratch_dir.h"
 #include "system/ylib_system.h"
 
