@@ -19,18 +19,6 @@
 namespace
 {
 
-// Text broken by stretches of noise: compresses, but not to nothing.
-std::string sample_bytes(size_t size, uint32_t seed)
-{
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-    {
-        seed = seed * 1103515245u + 12345u;
-        data[i] = (seed >> 29) == 0 ? static_cast<char>(seed >> 16) : "fender grille mirror "[i % 21];
-    }
-    return data;
-}
-
 enum class kind
 {
     disk,

@@ -2,6 +2,7 @@
 // and read through cfile, plain and compressed, from disk regions and from memory.
 #include "cfile/cfile.h"
 #include "cfile/packfile.h"
+#include "support/pack_builder.h"
 #include "support/scratch_dir.h"
 #include "system/ylib_system.h"
 
@@ -14,17 +15,6 @@
 
 namespace
 {
-
-std::string sample_bytes(size_t size, uint32_t seed)
-{
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-    {
-        seed = seed * 1103515245u + 12345u;
-        data[i] = (seed >> 29) == 0 ? static_cast<char>(seed >> 16) : "bumper spoiler hood "[i % 20];
-    }
-    return data;
-}
 
 struct source_file
 {

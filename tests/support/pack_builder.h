@@ -12,6 +12,18 @@
 #include <string>
 #include <vector>
 
+// Entry contents that deflate shrinks, but not to nothing: text broken by stretches of noise.
+inline std::string sample_bytes(size_t size, uint32_t seed)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = (seed >> 29) == 0 ? static_cast<char>(seed >> 16) : "bumper spoiler hood "[i % 20];
+    }
+    return data;
+}
+
 struct pack_builder
 {
     struct entry
