@@ -76,7 +76,7 @@ bool extract_entry(const pack_reader& pack, const pack_entry& entry, const fs::p
         return false;
     }
     platform::replacement_file out;
-    if (!out.open(file.c_str()))
+    if (!out.open(file.string().c_str()))
     {
         *error = file.string() + ": cannot be written (" + platform::system_error_text(out.error()) + ")";
         return false;
