@@ -392,3 +392,26 @@ TEST_F(ypack_command, help_version_and_usage_errors)
 }
 
 } // namespace
+
+// Names come from the file: a control byte in one must not reach the terminal as it is.
+TEST_F(ypack_command, list_and_messages_show_control_bytes_of_names_escaped)
+{
+    write_all(folder_ / "odd.pack", hand_made_pack({{"red\x1b[31m.txt", "a"},
+                                                    {"bell\a.txt", "b"},
+                                                    {"two\nlines \"q\".txt", "c"},
+                                                    {"plain.txt", "d"}}));
+    tool_run listed = ypack({"list", "odd.pack"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output, "plain, 4 entries\n"
+                             "1 1 1 red\\x1b[31m.txt\n"
+                             "1 1 2 bell\\a.txt\n"
+                             "1 1 3 two\\nlines \"q\".txt\n"
+                             "1 1 4 plain.txt\n");
+
+    write_all(folder_ / "climbs.pack", hand_made_pack({{"ok.txt", "a"}, {"\x1b]0;x\a/../y", "b"}}));
+    tool_run refused = ypack({"extract", "-C", "out", "climbs.pack"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("entry '\\x1b]0;x\\a/../y' has a '..' part"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find('\x1b'), std::string::npos) << refused.output;
+}

@@ -1,5 +1,7 @@
 #include "target_diff.h"
 
+#include "base/printable.h"
+
 #include <map>
 #include <string_view>
 
@@ -12,7 +14,8 @@ class differ
 {
 public:
     differ(const tree_node& old_tree, const tree_node& new_tree)
-        : old_paths_(index_paths(old_tree)), new_paths_(index_paths(new_tree))
+        : old_paths_(index_paths(old_tree)), new_paths_(index_paths(new_tree)),
+          old_names_(index_checksum_names(old_tree)), new_names_(index_checksum_names(new_tree))
     {
     }
 
@@ -73,7 +76,8 @@ private:
         return nullptr;
     }
 
-    std::string shown(const tree_field* field, const path_index& paths) const
+    // A value as it is compared: references by the path of what they designate.
+    static std::string compared(const tree_field* field, const path_index& paths)
     {
         if (field == nullptr)
         {
@@ -92,12 +96,24 @@ private:
         }
     }
 
+    // A value as it is shown: escaped for the terminal, a checksum followed by its text where
+    // that side's file holds it.
+    static std::string shown(const tree_field* field, const path_index& paths, const checksum_names& names)
+    {
+        if (field != nullptr && field->style == field_style::text)
+        {
+            return quoted_text(field->value);
+        }
+        return printable_text(compared(field, paths)) +
+               (field != nullptr ? checksum_note(names, *field) : "");
+    }
+
     void changed(const std::string& path, const std::string& key, const tree_field* a, const tree_field* b)
     {
-        std::string before = shown(a, old_paths_), after = shown(b, new_paths_);
-        if (before != after)
+        if (compared(a, old_paths_) != compared(b, new_paths_))
         {
-            out += path + ": " + key + ": " + before + " -> " + after + "\n";
+            out += printable_text(path) + ": " + key + ": " + shown(a, old_paths_, old_names_) + " -> " +
+                   shown(b, new_paths_, new_names_) + "\n";
         }
     }
 
@@ -152,7 +168,7 @@ private:
         {
             if (partner[i] == nullptr)
             {
-                out += a[i].path + ": removed\n";
+                out += printable_text(a[i].path) + ": removed\n";
             }
             else
             {
@@ -163,7 +179,7 @@ private:
         {
             if (!taken[j])
             {
-                out += b[j].path + ": added\n";
+                out += printable_text(b[j].path) + ": added\n";
             }
         }
     }
@@ -207,6 +223,8 @@ private:
 
     path_index old_paths_;
     path_index new_paths_;
+    checksum_names old_names_;
+    checksum_names new_names_;
 };
 
 } // namespace
