@@ -139,7 +139,7 @@ TEST_F(molvar_command_line, quiet_drops_the_progress_lines_but_no_warning_or_err
 {
     separate_run quiet = run(with(crunch_example(), {"-QUIET"}));
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.out.find("molvar: "), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out, ""); // nor the library's notice that there is no ydir file
     EXPECT_EQ(quiet.err, "");
     EXPECT_TRUE(fs::exists(folder_ / "out/coupe.cvtf_pc"));
 
@@ -153,6 +153,9 @@ TEST_F(molvar_command_line, quiet_drops_the_progress_lines_but_no_warning_or_err
     const std::string progress = "molvar: Crunching customization table " + missing + ".\n";
     ASSERT_NE(expected.find(progress), std::string::npos) << expected;
     expected.erase(expected.find(progress), progress.size());
+    const std::string notice = "ydir_restore: Ydir file 'ydir_pc' not found!.\n";
+    ASSERT_EQ(expected.find(notice), 0u) << expected;
+    expected.erase(0, notice.size());
     EXPECT_EQ(failed.out, expected);
     EXPECT_NE(failed.out.find("crunch of 'coupe' failed.\n"), std::string::npos) << failed.out;
 }

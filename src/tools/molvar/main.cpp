@@ -14,6 +14,7 @@
 #include "depfile.h"
 #include "quiet_listener.h"
 
+#include "base/y_error.h"
 #include "cfile/cfile.h"
 #include "platform/system_error.h"
 #include "platform/tool_signals.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     if (line.quiet)
     {
         standard_output.set(&Quiet_stdio_listener);
+        debug_notices_to_stdout(false); // the library's "ydir_pc not found" line too
     }
     if (line.working_dir != nullptr)
     {
