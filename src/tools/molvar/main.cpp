@@ -13,6 +13,7 @@
 #include "crunch.h"
 #include "depfile.h"
 #include "quiet_listener.h"
+#include "usage_problems.h"
 
 #include "base/y_error.h"
 #include "cfile/cfile.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
         print_version();
         return 0;
     }
-    if (argc < 2 || !command_line_is_complete(line))
+    if (argc < 2 || report_usage_problems(line))
     {
         print_usage(program);
         return 1;
