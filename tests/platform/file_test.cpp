@@ -64,7 +64,9 @@ TEST(file, every_missing_folder_level_is_made)
         {"one\\two/three\\", true, "one/two/three"},
         {"one//two/four", true, "one/two/four"}, // repeated separators, levels already there
         {"", true, "."},
-        {"a_file/below", false, "."}, // a level is a file
+        {"a_file/below", false, "."},             // a level is a file
+        {"a_file", false, "."},                   // the last level is a file
+        {"one/two/three", true, "one/two/three"}, // every level there already
         {absolute.c_str(), true, "abs/olute"},
     };
     for (const auto& c : cases)
@@ -72,6 +74,11 @@ TEST(file, every_missing_folder_level_is_made)
         EXPECT_EQ(platform::make_directory_levels(c.path), c.made) << c.path;
         EXPECT_TRUE(std::filesystem::is_directory(c.check)) << c.path;
     }
+    // One level: made, found, or refused where a file stands.
+    EXPECT_TRUE(platform::make_directory("single"));
+    EXPECT_TRUE(platform::make_directory("single"));
+    EXPECT_FALSE(platform::make_directory("a_file"));
+    EXPECT_TRUE(std::filesystem::is_regular_file("a_file"));
 }
 
 } // namespace

@@ -190,11 +190,17 @@ bool make_directory(const char* path)
     {
         return false;
     }
+    // The folder is almost always there already: one look answers that, where a make that
+    // fails would need a look after it.
+    struct stat status;
+    if (::stat(name.c_str(), &status) == 0)
+    {
+        return S_ISDIR(status.st_mode);
+    }
     if (::mkdir(name.c_str(), 0777) == 0)
     {
         return true;
     }
-    struct stat status;
     return errno == EEXIST && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -206,6 +212,11 @@ bool make_directory_levels(const char* path)
         return false;
     }
     std::string levels = name.c_str();
+    struct stat status;
+    if (!levels.empty() && ::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        return true; // the usual case: nothing to make
+    }
     // Each prefix that ends before a separator is one level; the root needs no making.
     for (size_t end = levels.find('/', 1); end != std::string::npos; end = levels.find('/', end + 1))
     {
@@ -219,7 +230,6 @@ bool make_directory_levels(const char* path)
         return true;
     }
     make_directory(levels.c_str());
-    struct stat status;
     return ::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
