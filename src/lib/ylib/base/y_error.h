@@ -34,6 +34,12 @@ bool y_error_vreport(const char* file, int line, const char* format, va_list arg
 // Prints the formatted text to standard output and to the debugger output.
 void debug_print(const char* format, ...) Y_PRINTF_FORMAT(1, 2);
 
+// debug_print for lines that only say what the library did (a missing ydir file, the exit
+// line): a tool asked to be quiet turns their standard-output copy off, while reports of
+// faults (asserts, allocator traces) keep printing. The debugger output always gets them.
+void debug_notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void debug_notices_to_stdout(bool on); // on at start
+
 // Reports through y_error_report and breaks into the debugger when the report asks for it.
 #define Y_ERROR(file, ...)                                                                                   \
     do                                                                                                       \

@@ -6,15 +6,24 @@
 namespace platform
 {
 
-int file_open_sized(const char* path, uint64_t* size)
+int file_open_sized(const char* path, uint64_t* size, bool* missing)
 {
+    *missing = false;
     system_path name(path);
     if (!name.ok() || name.empty())
     {
         return -1;
     }
     input_problem problem = input_problem::none;
-    return input_file_open(name.c_str(), UINT64_MAX, size, &problem);
+    int fd = input_file_open(name.c_str(), UINT64_MAX, size, &problem);
+    *missing = problem == input_problem::missing;
+    return fd;
+}
+
+int file_open_sized(const char* path, uint64_t* size)
+{
+    bool missing = false;
+    return file_open_sized(path, size, &missing);
 }
 
 } // namespace platform

@@ -59,12 +59,9 @@ int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_p
     {
         *problem = input_problem::too_large;
     }
-    // A regular file reads the same with or without the flag; it is cleared for plain reads.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (*problem == input_problem::none && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
-    {
-        *problem = input_problem::unreadable;
-    }
+    // Only regular files get through, and they read the same with or without O_NONBLOCK (the
+    // flag changes nothing for them), so it is left as it is rather than cleared with two more
+    // calls.
     if (*problem != input_problem::none)
     {
         ::close(fd);
