@@ -182,29 +182,66 @@ bool make_directory(const char* path)
     return GetLastError() == ERROR_ALREADY_EXISTS && is_folder(name.c_str());
 }
 
-bool make_directory_levels(const char* path)
+namespace
 {
+
+// One level: 0 when it was made or is a folder already, else the reason (an errno value).
+int make_level(const std::string& level)
+{
+    if (CreateDirectoryA(level.c_str(), nullptr))
+    {
+        return 0;
+    }
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_ACCESS_DENIED)
+    {
+        // A drive ("C:") or a folder that may not be written answers "denied" while it is there.
+        if (is_folder(level.c_str()))
+        {
+            return 0;
+        }
+        return code == ERROR_ALREADY_EXISTS ? ENOTDIR : EACCES;
+    }
+    return win32::errno_for(code);
+}
+
+} // namespace
+
+bool make_directory_levels(const char* path, int* error)
+{
+    int unused = 0;
+    int* reason = error != nullptr ? error : &unused;
+    *reason = 0;
     system_path name(path);
     if (!name.ok())
     {
+        *reason = ENAMETOOLONG;
         return false;
     }
     std::string levels = name.c_str();
-    // Each prefix that ends before a separator is one level; a drive ("C:") needs no making,
-    // and its refusal is harmless since the whole path is checked at the end.
+    if (levels.empty() || is_folder(levels.c_str()))
+    {
+        return true; // the usual case: nothing to make
+    }
+    // Each prefix that ends before a separator is one level. The first level that fails is the
+    // reason: the levels under it then fail only because it is missing.
     for (size_t end = levels.find('/', 1); end != std::string::npos; end = levels.find('/', end + 1))
     {
         if (levels[end - 1] != '/')
         {
-            make_directory(levels.substr(0, end).c_str());
+            int failed = make_level(levels.substr(0, end));
+            *reason = *reason == 0 ? failed : *reason;
         }
     }
-    if (levels.empty())
+    int failed = make_level(levels);
+    *reason = *reason == 0 ? failed : *reason;
+    if (is_folder(levels.c_str()))
     {
+        *reason = 0;
         return true;
     }
-    make_directory(levels.c_str());
-    return is_folder(levels.c_str());
+    *reason = *reason != 0 ? *reason : ENOTDIR;
+    return false;
 }
 
 bool change_directory(const char* path)
