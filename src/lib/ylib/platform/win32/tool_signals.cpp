@@ -10,7 +10,8 @@ namespace platform
 {
 
 // Windows has no signals to set right; what a tool must settle first here is different:
-// - the standard streams are binary, so the tool's output and the bytes it is given are the same
+// - the standard streams are binary, standard error unbuffered, so the tool's output and the bytes it is
+// given are the same
 //   on every system (text mode would turn each line end into CR LF);
 // - a fault or a missing disk ends the tool with its status instead of a dialog that waits for a
 //   click nobody gives on a build machine.
@@ -19,6 +20,8 @@ void tool_signals_init()
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // Unbuffered, as on POSIX systems: messages keep their order with standard output's.
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 }
 
