@@ -143,6 +143,18 @@ std::vector<diagnostic> crunch_diagnostics()
     }
     // Lines are counted in the files as they are on disk: the parsed texts have terminators
     // written over some of their line feeds. Read again only for a file with a finding in it.
+    bool placed[2] = {false, false}; // a finding or a note lies in the table
+    for (const table_run& table : current.tables)
+    {
+        for (const pending_finding& f : table.findings.findings)
+        {
+            placed[&table - current.tables] = true;
+            for (const pending_note& note : f.notes)
+            {
+                placed[static_cast<int>(note.table)] = true;
+            }
+        }
+    }
     std::vector<uint8_t> bytes[2];
     std::unique_ptr<text_lines> lines[2];
     table_place places[2];
@@ -151,7 +163,7 @@ std::vector<diagnostic> crunch_diagnostics()
         const table_run& table = current.tables[k];
         places[k].file = table.file;
         platform::input_problem problem = platform::input_problem::none;
-        if (!table.findings.findings.empty() && table.length > 0 &&
+        if (placed[k] && table.length > 0 &&
             platform::input_file_load(table.file.c_str(), table.length, &bytes[k], &problem) &&
             bytes[k].size() == table.length)
         {
