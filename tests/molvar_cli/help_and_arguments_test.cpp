@@ -87,7 +87,7 @@ TEST_F(molvar_command_line, help_lists_every_option_with_an_example_and_crunches
         EXPECT_EQ(result.out.rfind(usage_line(), 0), 0u) << result.out;
         for (const char* option : {"\n  -working_dir <dir>", "\n  -vehicle <name>", "\n  -cust_table <file>",
                                    "\n  -variant_table <file>", "\n  -depfile <path>", "\n  -quiet",
-                                   "\n  -h, --help", "\n  --version", "\nExample:\n  molvar -working_dir"})
+                                   "\n  -h, --help", "\n  --version", "\nExamples:\n  molvar -working_dir"})
         {
             EXPECT_NE(result.out.find(option), std::string::npos) << option << " is missing:\n" << result.out;
         }

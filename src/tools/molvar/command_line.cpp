@@ -130,7 +130,7 @@ void print_help(const char* program)
                "  -h, --help             print this help and exit\n"
                "  --version              print the version and exit\n"
                "\n"
-               "Example:\n"
+               "Examples:\n"
                "  molvar -working_dir out/ -vehicle coupe -cust_table coupe_customization.xtbl \\\n"
                "         -variant_table coupe_variants.xtbl -depfile out/coupe.d\n"
                "\n"
