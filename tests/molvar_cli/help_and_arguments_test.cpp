@@ -151,9 +151,10 @@ TEST_F(molvar_command_line, usage_errors_name_the_missing_options_and_the_spelli
          "molvar: warning: ignoring unknown argument '--Variant_table=b.xtbl'\n"
          "molvar: note: an option and its value are two arguments: '-Variant_table b.xtbl'\n"
          "molvar: required options -vehicle and -variant_table are missing\n"},
-        {{"-vehicle=coupe", "-cust_table", "a.xtbl", "-variant_table", "b.xtbl"},
+        {{"-vehicle=coupe", "-cust_table", "a.xtbl", "-variant_table", "b.xtbl", "-quiet=1"},
          "molvar: warning: ignoring unknown argument '-vehicle=coupe'\n"
          "molvar: note: an option and its value are two arguments: '-vehicle coupe'\n"
+         "molvar: warning: ignoring unknown argument '-quiet=1'\n"
          "molvar: required option -vehicle is missing\n"},
         // A value option given last has no value: a depfile asked for and never written would
         // pass for a success.

@@ -68,6 +68,11 @@ bool take_flag(command_line& line, const char* argument)
 
 } // namespace
 
+bool command_line_takes_value(const char* name)
+{
+    return find_value_option(name) != nullptr;
+}
+
 bool command_line_knows_option(const char* name)
 {
     command_line scratch;
