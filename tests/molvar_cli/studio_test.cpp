@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {WRITING, "Error opening target file '" + TARGET + "'.", "Permission denied"},
                    expect_target::none,
                    {"opened", "sync", "edit", "add", "revert"}},
-        studio_row{"a depfile that cannot be written takes the new file back and reverts its add",
+        studio_row{"a depfile that cannot be written fails the run before the new file is put in place",
                    false,
                    false,
                    "{}",

@@ -57,15 +57,21 @@ public:
     // first failure every later call answers false and error() keeps the first reason.
     bool write(const void* bytes, size_t count);
 
-    // Closes the new file and renames it over the target. False, with error() set and the
-    // target untouched, when a write failed before, the close failed or the rename did; the
-    // new file is removed then. Either way the object is closed afterwards.
+    // Finishes the new file without putting it in place yet: gives it its hidden name and closes
+    // it. False, with error() set and the new file removed, when a write failed before or the
+    // close failed. So a file that goes with another one (a target and its depfile) can be made
+    // whole first, and both renamed only once both are.
+    bool prepare();
+
+    // Prepares the new file (unless that was done) and renames it over the target. False, with
+    // error() set and the target untouched, when a write failed before, the close failed or the
+    // rename did; the new file is removed then. Either way the object is closed afterwards.
     bool commit();
 
     // Drops the new file; the target stays as it was. Nothing happens when nothing is open.
     void abandon();
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_ >= 0 || prepared_; }
 
     // The system's error number of the first failure; 0 when there was none.
     int error() const { return error_; }
@@ -79,10 +85,11 @@ private:
 
     int fd_ = -1;
     int error_ = 0;
-    bool unnamed_ = false; // O_TMPFILE: no name until the commit links one
-    std::string target_;   // system form, links resolved
-    std::string folder_;   // the target's folder, "." for a bare name
-    std::string hidden_;   // the hidden name, once there is one
+    bool unnamed_ = false;  // O_TMPFILE: no name until prepare links one
+    bool prepared_ = false; // closed and named, waiting for the rename
+    std::string target_;    // system form, links resolved
+    std::string folder_;    // the target's folder, "." for a bare name
+    std::string hidden_;    // the hidden name, once there is one
 };
 
 // The whole file in one call: open, write, commit. Answers false with *error set (when error

@@ -214,8 +214,12 @@ bool replacement_file::link_unnamed()
     return fail(EEXIST);
 }
 
-bool replacement_file::commit()
+bool replacement_file::prepare()
 {
+    if (prepared_)
+    {
+        return true;
+    }
     if (fd_ < 0 || error_ != 0)
     {
         fail(EBADF);
@@ -237,6 +241,16 @@ bool replacement_file::commit()
         abandon();
         return false;
     }
+    prepared_ = true;
+    return true;
+}
+
+bool replacement_file::commit()
+{
+    if (!prepare())
+    {
+        return false;
+    }
     if (::rename(hidden_.c_str(), target_.c_str()) != 0)
     {
         fail(errno);
@@ -245,6 +259,7 @@ bool replacement_file::commit()
     }
     hidden_.clear();
     unnamed_ = false;
+    prepared_ = false;
     return true;
 }
 
@@ -261,6 +276,7 @@ void replacement_file::abandon()
         hidden_.clear();
     }
     unnamed_ = false;
+    prepared_ = false;
 }
 
 void replacement_file_force_hidden_names(bool force)
