@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -210,6 +212,83 @@ TEST_P(replacement_file_test, AFailedWriteNeverReachesTheTarget)
     EXPECT_EQ(out.error(), EFBIG);
     EXPECT_EQ(read_all(target_), std::string(100, 'p'));
     expect_folder_holds({"car.cvtf_pc"});
+}
+
+// The hidden files in the folder, other than the given one.
+std::vector<fs::path> hidden_files(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        if (entry.path().filename().string()[0] == '.')
+        {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+void make_old(const fs::path& path)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
+}
+
+// A run killed after its file got its hidden name leaves that file; a later replacement in the
+// folder removes it once it is older than a run could take, and never the file of a writer that
+// is still at work, nor a file that only looks alike.
+TEST_P(replacement_file_test, LeftoversOfKilledRunsAreRemovedByALaterRun)
+{
+    write_all(target_, "old");
+    pid_t writer = ::fork();
+    if (writer == 0)
+    {
+        platform::replacement_file out;
+        // An unnamed file gets its name just before the rename: the kill comes in between.
+        bool ready = out.open(target_.c_str()) && out.write("cut", 3) && (GetParam() || out.prepare());
+        ::raise(ready ? SIGKILL : SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::vector<fs::path> left = hidden_files(folder_);
+    ASSERT_EQ(left.size(), 1u) << "the killed run left its file";
+    const std::string leftover = left[0].filename().string();
+    EXPECT_EQ(leftover.rfind(".car.cvtf_pc.", 0), 0u) << leftover;
+
+    // Files that only look alike, and the file of a writer at work, all as old.
+    const std::string lookalikes[] = {".car.cvtf_pc.notes.tmp", ".bus.cvtf_pc.1.2.ab.tmp",
+                                      "car.cvtf_pc.1.2.ab.tmp"};
+    for (const std::string& name : lookalikes)
+    {
+        write_all(folder_ / name, "keep");
+        make_old(folder_ / name);
+    }
+    platform::replacement_file_force_hidden_names(true);
+    platform::replacement_file busy;
+    ASSERT_TRUE(busy.open(target_.c_str()));
+    ASSERT_TRUE(busy.write("busy", 4));
+    platform::replacement_file_force_hidden_names(GetParam());
+    std::string busy_name;
+    for (const fs::path& path : hidden_files(folder_))
+    {
+        std::string name = path.filename().string();
+        if (name != leftover && name.rfind(".car.cvtf_pc.", 0) == 0 && name != lookalikes[0])
+        {
+            busy_name = name;
+        }
+    }
+    ASSERT_FALSE(busy_name.empty());
+    make_old(folder_ / busy_name);
+
+    // Fresh, the leftover may still be a run at work: it stays.
+    ASSERT_TRUE(platform::replace_file(target_.c_str(), "new", 3, nullptr));
+    EXPECT_TRUE(fs::exists(folder_ / leftover));
+    make_old(folder_ / leftover);
+    ASSERT_TRUE(platform::replace_file(target_.c_str(), "newer", 5, nullptr));
+    EXPECT_EQ(read_all(target_), "newer");
+    expect_folder_holds({"car.cvtf_pc", busy_name, lookalikes[0], lookalikes[1], lookalikes[2]});
+    ASSERT_TRUE(busy.commit()) << "the busy writer was left alone";
+    EXPECT_EQ(read_all(target_), "busy");
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, replacement_file_test, ::testing::Values(false, true),

@@ -9,9 +9,14 @@
 //   last one put in place wins (the file is always one run's whole output).
 //
 // The new file is an unnamed file of the folder (O_TMPFILE) where the file system allows it,
-// linked under a unique hidden name (".<name>.<unique>.tmp") just before the rename, so even a
-// killed run leaves nothing behind. Elsewhere it has that hidden name from the start, and a
-// failed or abandoned file is removed.
+// linked under a unique hidden name (".<name>.<pid>.<counter>.<hex>.tmp", <name> cut to 120
+// characters) only just before the rename. Elsewhere it has that hidden name from the start. A
+// failed or abandoned file is removed. A run killed while its file has the hidden name (all its
+// writing time on a file system without unnamed files, an instant otherwise) leaves it behind:
+// every writer holds its file locked from the moment it is made until its close, and each later
+// replacement of a file of that name in the folder removes such files that no writer holds
+// and that are older than ten minutes (a live writer touches its file with every write and renames
+// it right after the close).
 //
 // | rule                                   | because                                          |
 // |----------------------------------------|--------------------------------------------------|
@@ -82,6 +87,8 @@ private:
     bool open_hidden();
     bool link_unnamed();
     std::string fresh_hidden_name() const;
+    std::string hidden_prefix() const;
+    void remove_leftovers() const;
 
     int fd_ = -1;
     int error_ = 0;

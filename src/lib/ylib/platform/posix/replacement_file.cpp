@@ -7,8 +7,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +66,73 @@ std::string base_of(const std::string& path)
 bool has_write_bit(mode_t mode)
 {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A file aside is older than this only when the run that wrote it is gone: a writer touches it
+// with every write and renames it right after its close.
+constexpr time_t LEFTOVER_AGE_SECONDS = 10 * 60;
+
+bool all_of(const char* begin, const char* end, int (*kind)(int))
+{
+    if (begin == end)
+    {
+        return false;
+    }
+    for (const char* c = begin; c != end; ++c)
+    {
+        if (kind(static_cast<unsigned char>(*c)) == 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True for "<pid>.<counter>.<hex>", the unique part of a hidden name.
+bool is_unique_part(const char* begin, const char* end)
+{
+    const char* first = static_cast<const char*>(std::memchr(begin, '.', static_cast<size_t>(end - begin)));
+    if (first == nullptr)
+    {
+        return false;
+    }
+    const char* second =
+        static_cast<const char*>(std::memchr(first + 1, '.', static_cast<size_t>(end - first - 1)));
+    return second != nullptr && all_of(begin, first, ::isdigit) && all_of(first + 1, second, ::isdigit) &&
+           all_of(second + 1, end, ::isxdigit);
+}
+
+// A hidden name this writer gives files for the target whose name starts the same way.
+bool is_hidden_name_for(const char* name, const std::string& prefix)
+{
+    size_t length = std::strlen(name);
+    constexpr size_t SUFFIX = 4; // ".tmp"
+    return length > prefix.size() + SUFFIX && std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
+           std::strcmp(name + length - SUFFIX, ".tmp") == 0 &&
+           is_unique_part(name + prefix.size(), name + length - SUFFIX);
+}
+
+// Removes the entry when it is an old regular file that no writer holds: every writer keeps its
+// file locked from the moment it is made until its close, and the system drops the lock of a
+// process that died, however it died.
+void remove_if_abandoned(int folder, const char* name, time_t now)
+{
+    struct stat status;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+        now - status.st_mtime < LEFTOVER_AGE_SECONDS)
+    {
+        return;
+    }
+    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    {
+        ::unlinkat(folder, name, 0);
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -133,7 +203,36 @@ bool replacement_file::open_unnamed()
     }
     fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
+    // Locked before it has a name, so it never shows unlocked while this run writes it.
+    if (unnamed_)
+    {
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+    }
     return unnamed_;
+}
+
+std::string replacement_file::hidden_prefix() const
+{
+    return "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + ".";
+}
+
+void replacement_file::remove_leftovers() const
+{
+    DIR* folder = ::opendir(folder_.c_str());
+    if (folder == nullptr)
+    {
+        return;
+    }
+    std::string prefix = hidden_prefix();
+    time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(folder))
+    {
+        if (is_hidden_name_for(entry->d_name, prefix))
+        {
+            remove_if_abandoned(::dirfd(folder), entry->d_name, now);
+        }
+    }
+    ::closedir(folder);
 }
 
 std::string replacement_file::fresh_hidden_name() const
@@ -141,10 +240,10 @@ std::string replacement_file::fresh_hidden_name() const
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     char unique[64];
-    std::snprintf(unique, sizeof unique, ".%ld.%u.%lx.tmp", static_cast<long>(::getpid()),
+    std::snprintf(unique, sizeof unique, "%ld.%u.%lx.tmp", static_cast<long>(::getpid()),
                   Hidden_name_counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec));
-    std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
-    return prefix + "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + unique;
+    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
+    return folder + hidden_prefix() + unique;
 }
 
 bool replacement_file::open_hidden()
@@ -155,6 +254,8 @@ bool replacement_file::open_hidden()
         fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0)
         {
+            // A later run takes a file that is not locked for a leftover (once it is old).
+            ::flock(fd_, LOCK_EX | LOCK_NB);
             hidden_ = name;
             return true;
         }
@@ -260,6 +361,7 @@ bool replacement_file::commit()
     hidden_.clear();
     unnamed_ = false;
     prepared_ = false;
+    remove_leftovers();
     return true;
 }
 
