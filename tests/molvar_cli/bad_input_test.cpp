@@ -336,6 +336,26 @@ const std::vector<hostile_case>& hostile_cases()
              return (folder / "mirexa.xml").string();
          },
          "Project configuration file '%s' is too large."},
+        // A configuration that is there but does not parse may hold a depot root: the run stops
+        // rather than write the target without its checkout.
+        {"a project configuration with an unclosed element",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             write_all(folder / "mirexa.xml",
+                       "<studio>\n<project>\n<depot>//depot/game\n</project></studio>\n");
+             name_project(folder, setup, "mirexa.xml");
+             return (folder / "mirexa.xml").string();
+         },
+         "Could not parse project configuration file '%s'.\n%s (line 4): Malformed XML close tag ('project') "
+         "(doesn't match \"depot\")!"},
+        {"an empty project configuration",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             write_all(folder / "mirexa.xml", "");
+             name_project(folder, setup, "mirexa.xml");
+             return (folder / "mirexa.xml").string();
+         },
+         "Could not parse project configuration file '%s'.\nFile %s is 0 bytes!"},
     };
     return table;
 }
@@ -360,7 +380,10 @@ TEST_F(bad_input, FilesThatAreNoRegularFileOfSaneSizeAreRefusedByName)
         tool_run run = run_tool_with(YLIB_TOOL_MOLVAR, arguments, folder_, setup);
         EXPECT_EQ(run.status, 1) << run.output;
         std::string line = c.message;
-        line.replace(line.find("%s"), 2, named);
+        for (size_t at = line.find("%s"); at != std::string::npos; at = line.find("%s", at + named.size()))
+        {
+            line.replace(at, 2, named);
+        }
         EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << "the output must say: " << line << "\n"
                                                                    << run.output;
         EXPECT_EQ(read_all(folder_ / "out/coupe.cvtf_pc"), EARLIER) << run.output;

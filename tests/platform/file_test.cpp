@@ -69,6 +69,8 @@ TEST(file, every_missing_folder_level_is_made)
         {"", true, ".", 0},
         {"a_file/below", false, ".", ENOTDIR},        // a level is a file
         {"a_file/below/deeper", false, ".", ENOTDIR}, // the first failing level's reason, not a later one's
+        {"a_file", false, ".", ENOTDIR},                   // the last level is a file
+        {"one/two/three", true, "one/two/three", 0}, // every level there already
         {absolute.c_str(), true, "abs/olute", 0},
     };
     for (const auto& c : cases)
@@ -78,6 +80,11 @@ TEST(file, every_missing_folder_level_is_made)
         EXPECT_EQ(error, c.error) << c.path;
         EXPECT_TRUE(std::filesystem::is_directory(c.check)) << c.path;
     }
+    // One level: made, found, or refused where a file stands.
+    EXPECT_TRUE(platform::make_directory("single"));
+    EXPECT_TRUE(platform::make_directory("single"));
+    EXPECT_FALSE(platform::make_directory("a_file"));
+    EXPECT_TRUE(std::filesystem::is_regular_file("a_file"));
 }
 
 } // namespace

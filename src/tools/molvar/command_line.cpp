@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "usage_problems.h"
 
 #include "base/str.h"
 #include "ylib_version.h"
@@ -66,6 +67,12 @@ bool take_flag(command_line& line, const char* argument)
 }
 
 } // namespace
+
+bool command_line_knows_option(const char* name)
+{
+    command_line scratch;
+    return find_value_option(name) != nullptr || take_flag(scratch, name);
+}
 
 command_line parse_command_line(int argc, char** argv)
 {
@@ -144,9 +151,6 @@ void warn_about_ignored_arguments(const command_line& line)
     for (const char* argument : line.unknown_arguments)
     {
         std::fprintf(stderr, "molvar: warning: ignoring unknown argument '%s'\n", argument);
-    }
-    for (const char* option : line.options_without_value)
-    {
-        std::fprintf(stderr, "molvar: warning: option '%s' has no value; ignored\n", option);
+        note_misspelt_option(argument);
     }
 }

@@ -5,7 +5,7 @@
 // |-------------------------------|-----------------------------------------------------------|
 // | -working_dir, -vehicle,       | the next argument is the value, whatever it looks like;   |
 // | -cust_table, -variant_table,  | a repeated option keeps its last value; as the last       |
-// | -depfile                      | argument it has no value and changes nothing              |
+// | -depfile                      | argument it has no value: a usage error                   |
 // | -quiet                        | no progress lines on standard output                      |
 // | -h, --help / --version        | print the help / the version instead of crunching         |
 // | anything else                 | skipped, and remembered for a warning                     |
@@ -36,6 +36,9 @@ struct command_line
 // Reads argv[1] to argv[argc - 1]; the texts are referred to, not copied.
 command_line parse_command_line(int argc, char** argv);
 
+// True when name is one of the options above, spelt as the table has it (any case).
+bool command_line_knows_option(const char* name);
+
 // True when the three required options all have a value.
 bool command_line_is_complete(const command_line& line);
 
@@ -49,6 +52,6 @@ void print_help(const char* program);
 // "molvar <version>" on standard output.
 void print_version();
 
-// "molvar: warning: ignoring unknown argument '<arg>'" for each skipped argument, and a warning
-// for each value option that had no value, on standard error.
+// "molvar: warning: ignoring unknown argument '<arg>'" for each skipped argument, with a note
+// when it is an option spelt another way (usage_problems.h), on standard error.
 void warn_about_ignored_arguments(const command_line& line);

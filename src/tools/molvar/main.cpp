@@ -13,7 +13,9 @@
 #include "crunch.h"
 #include "depfile.h"
 #include "quiet_listener.h"
+#include "usage_problems.h"
 
+#include "base/y_error.h"
 #include "cfile/cfile.h"
 #include "platform/tool_signals.h"
 #include "system/ylib_system.h"
@@ -47,7 +49,7 @@ int main(int argc, char** argv)
         print_version();
         return 0;
     }
-    if (argc < 2 || !command_line_is_complete(line))
+    if (argc < 2 || report_usage_problems(line))
     {
         print_usage(program);
         return 1;
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
     if (line.quiet)
     {
         standard_output.set(&Quiet_stdio_listener);
+        debug_notices_to_stdout(false); // the library's "ydir_pc not found" line too
     }
     if (line.working_dir != nullptr)
     {

@@ -190,11 +190,17 @@ bool make_directory(const char* path)
     {
         return false;
     }
+    // The folder is almost always there already: one look answers that, where a make that
+    // fails would need a look after it.
+    struct stat status;
+    if (::stat(name.c_str(), &status) == 0)
+    {
+        return S_ISDIR(status.st_mode);
+    }
     if (::mkdir(name.c_str(), 0777) == 0)
     {
         return true;
     }
-    struct stat status;
     return errno == EEXIST && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -231,6 +237,11 @@ bool make_directory_levels(const char* path, int* error)
         return false;
     }
     std::string levels = name.c_str();
+    struct stat status;
+    if (!levels.empty() && ::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        return true; // the usual case: nothing to make
+    }
     // Each prefix that ends before a separator is one level; the root needs no making. The first
     // level that fails is the reason: the levels under it then fail only because it is missing.
     for (size_t end = levels.find('/', 1); end != std::string::npos; end = levels.find('/', end + 1))
@@ -248,7 +259,6 @@ bool make_directory_levels(const char* path, int* error)
     }
     int failed = make_level(levels);
     *reason = *reason == 0 ? failed : *reason;
-    struct stat status;
     if (::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
     {
         // An early level may refuse to be made and still be there (a folder that may not be
