@@ -7,12 +7,18 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -214,7 +220,68 @@ TEST_P(replacement_file_test, AFailedWriteNeverReachesTheTarget)
     expect_folder_holds({"car.cvtf_pc"});
 }
 
-// The hidden files in the folder, other than the given one.
+// A name near the system's limit of 255 bytes: the hidden name the new file has first must still
+// fit, for a new target and for one that is replaced.
+TEST_P(replacement_file_test, ANameOf240CharactersIsWrittenAndReplaced)
+{
+    const fs::path target = folder_ / (std::string(232, 'n') + ".cvtf_pc");
+    ASSERT_EQ(target.filename().string().size(), 240u);
+    for (const char* bytes : {"first", "second"})
+    {
+        int error = 0;
+        EXPECT_TRUE(platform::replace_file(target.c_str(), bytes, std::strlen(bytes), &error)) << error;
+        EXPECT_EQ(read_all(target), bytes);
+    }
+    expect_folder_holds({target.filename().string()});
+}
+
+// From here on every close of this process fails with EIO, as a file system that reports a lost
+// write only at the close does. False when the system refuses the filter.
+bool make_every_close_fail()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Every byte was written, and then the close fails: that file must never take the target's place.
+TEST_P(replacement_file_test, AFileWhoseCloseFailsNeverReplacesTheTarget)
+{
+    write_all(target_, "old");
+    pid_t writer = ::fork();
+    if (writer == 0)
+    {
+        platform::replacement_file out;
+        if (!out.open(target_.c_str()) || !out.write("new", 3))
+        {
+            ::_exit(1);
+        }
+        if (!make_every_close_fail())
+        {
+            ::_exit(77);
+        }
+        bool committed = out.commit();
+        ::_exit(committed ? 2 : out.error() == EIO ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+    {
+        GTEST_SKIP() << "this system refuses a seccomp filter, which makes the close fail";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: open or write failed, 2: committed, 3: another reason than EIO";
+    EXPECT_EQ(read_all(target_), "old");
+    expect_folder_holds({"car.cvtf_pc"});
+}
+
+// The hidden files in the folder.
 std::vector<fs::path> hidden_files(const fs::path& folder)
 {
     std::vector<fs::path> found;

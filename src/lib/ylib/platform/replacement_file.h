@@ -99,6 +99,16 @@ private:
     std::string hidden_;    // the hidden name, once there is one
 };
 
+// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
+// that the whole stays within a file name's limit.
+constexpr size_t REPLACEMENT_BASE_LENGTH = 120;
+// A hidden file older than this, that no writer holds, is a leftover of a run that is gone.
+constexpr long REPLACEMENT_LEFTOVER_AGE_SECONDS = 10 * 60;
+
+// True when a folder entry has the form of a hidden name given to new files for a target named
+// base: "." + base (cut to REPLACEMENT_BASE_LENGTH) + ".<digits>.<digits>.<hex digits>.tmp".
+bool is_replacement_hidden_name(const char* entry, const char* base);
+
 // The whole file in one call: open, write, commit. Answers false with *error set (when error
 // is not null) to the reason of the step that failed.
 bool replace_file(const char* path, const void* bytes, size_t count, int* error);

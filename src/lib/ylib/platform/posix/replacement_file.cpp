@@ -21,9 +21,6 @@ namespace
 {
 
 constexpr int HIDDEN_NAME_ATTEMPTS = 100;
-// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
-// that the whole stays within a file name's limit.
-constexpr size_t HIDDEN_BASE_LENGTH = 120;
 
 std::atomic<bool> Force_hidden_names{false};
 
@@ -70,47 +67,7 @@ bool has_write_bit(mode_t mode)
 
 // A file aside is older than this only when the run that wrote it is gone: a writer touches it
 // with every write and renames it right after its close.
-constexpr time_t LEFTOVER_AGE_SECONDS = 10 * 60;
-
-bool all_of(const char* begin, const char* end, int (*kind)(int))
-{
-    if (begin == end)
-    {
-        return false;
-    }
-    for (const char* c = begin; c != end; ++c)
-    {
-        if (kind(static_cast<unsigned char>(*c)) == 0)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-// True for "<pid>.<counter>.<hex>", the unique part of a hidden name.
-bool is_unique_part(const char* begin, const char* end)
-{
-    const char* first = static_cast<const char*>(std::memchr(begin, '.', static_cast<size_t>(end - begin)));
-    if (first == nullptr)
-    {
-        return false;
-    }
-    const char* second =
-        static_cast<const char*>(std::memchr(first + 1, '.', static_cast<size_t>(end - first - 1)));
-    return second != nullptr && all_of(begin, first, ::isdigit) && all_of(first + 1, second, ::isdigit) &&
-           all_of(second + 1, end, ::isxdigit);
-}
-
-// A hidden name this writer gives files for the target whose name starts the same way.
-bool is_hidden_name_for(const char* name, const std::string& prefix)
-{
-    size_t length = std::strlen(name);
-    constexpr size_t SUFFIX = 4; // ".tmp"
-    return length > prefix.size() + SUFFIX && std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
-           std::strcmp(name + length - SUFFIX, ".tmp") == 0 &&
-           is_unique_part(name + prefix.size(), name + length - SUFFIX);
-}
+constexpr time_t LEFTOVER_AGE_SECONDS = REPLACEMENT_LEFTOVER_AGE_SECONDS;
 
 // Removes the entry when it is an old regular file that no writer holds: every writer keeps its
 // file locked from the moment it is made until its close, and the system drops the lock of a
@@ -213,7 +170,7 @@ bool replacement_file::open_unnamed()
 
 std::string replacement_file::hidden_prefix() const
 {
-    return "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + ".";
+    return "." + base_of(target_).substr(0, REPLACEMENT_BASE_LENGTH) + ".";
 }
 
 void replacement_file::remove_leftovers() const
@@ -223,11 +180,11 @@ void replacement_file::remove_leftovers() const
     {
         return;
     }
-    std::string prefix = hidden_prefix();
+    std::string base = base_of(target_);
     time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(folder))
     {
-        if (is_hidden_name_for(entry->d_name, prefix))
+        if (is_replacement_hidden_name(entry->d_name, base.c_str()))
         {
             remove_if_abandoned(::dirfd(folder), entry->d_name, now);
         }

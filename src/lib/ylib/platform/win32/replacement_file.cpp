@@ -12,9 +12,6 @@ namespace
 {
 
 constexpr int HIDDEN_NAME_ATTEMPTS = 100;
-// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
-// that the whole stays within a file name's limit.
-constexpr size_t HIDDEN_BASE_LENGTH = 120;
 
 // Every hidden name this process makes is distinct; the process id and the clock keep names of
 // other processes apart.
@@ -90,8 +87,43 @@ std::string replacement_file::fresh_hidden_name() const
     std::snprintf(unique, sizeof unique, ".%lu.%u.%llx.tmp",
                   static_cast<unsigned long>(GetCurrentProcessId()), Hidden_name_counter.fetch_add(1),
                   static_cast<unsigned long long>(now.QuadPart));
-    std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
-    return prefix + "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + unique;
+    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
+    return folder + hidden_prefix() + (unique + 1);
+}
+
+std::string replacement_file::hidden_prefix() const
+{
+    return "." + base_of(target_).substr(0, REPLACEMENT_BASE_LENGTH) + ".";
+}
+
+// A writer opens its file without delete sharing, so DeleteFile fails while any writer holds it;
+// the system closes the handles of a process that died, however it died.
+void replacement_file::remove_leftovers() const
+{
+    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + hidden_prefix() + "*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+    {
+        return;
+    }
+    FILETIME now_time;
+    GetSystemTimeAsFileTime(&now_time);
+    auto ticks = [](const FILETIME& t)
+    { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const unsigned long long age =
+        static_cast<unsigned long long>(REPLACEMENT_LEFTOVER_AGE_SECONDS) * 10000000ull;
+    std::string base = base_of(target_);
+    do
+    {
+        bool old = ticks(now_time) > ticks(found.ftLastWriteTime) + age;
+        if (old && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            is_replacement_hidden_name(found.cFileName, base.c_str()))
+        {
+            DeleteFileA((folder + found.cFileName).c_str());
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 bool replacement_file::open_hidden()
@@ -141,8 +173,12 @@ bool replacement_file::write(const void* bytes, size_t count)
     return true;
 }
 
-bool replacement_file::commit()
+bool replacement_file::prepare()
 {
+    if (prepared_)
+    {
+        return true;
+    }
     if (fd_ < 0 || error_ != 0)
     {
         fail(EBADF);
@@ -158,6 +194,16 @@ bool replacement_file::commit()
         abandon();
         return false;
     }
+    prepared_ = true;
+    return true;
+}
+
+bool replacement_file::commit()
+{
+    if (!prepare())
+    {
+        return false;
+    }
     // The new file drops its hidden attribute as it takes the target's name; the rename replaces
     // the old file in one step, so a reader opens either the old file or the new one.
     SetFileAttributesA(hidden_.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -168,6 +214,8 @@ bool replacement_file::commit()
         return false;
     }
     hidden_.clear();
+    prepared_ = false;
+    remove_leftovers();
     return true;
 }
 
@@ -184,6 +232,7 @@ void replacement_file::abandon()
         hidden_.clear();
     }
     unnamed_ = false;
+    prepared_ = false;
 }
 
 // Every new file has a hidden name here: Windows has no unnamed files.
