@@ -126,6 +126,8 @@ uint32_t wait_until(process_record* record, uint64_t deadline)
     // Either way the id is no longer ours to ask about: the answer is kept.
     record->exited = true;
     record->exit_code = state == platform::PROCESS_UNKNOWN ? EXIT_CODE_UNKNOWN : code;
+    // From here read_pipe on these ends hands out what was kept.
+    Process_pool.publish_read_ends(record, record->parent_stdout_read, record->parent_stderr_read);
     return record->exit_code;
 }
 
@@ -233,7 +235,7 @@ namespace
 process_record::kept_output* kept_for(int pipe_handle)
 {
     process_record* record = Process_pool.holding(pipe_handle);
-    if (record == nullptr || !record->exited)
+    if (record == nullptr)
     {
         return nullptr;
     }
