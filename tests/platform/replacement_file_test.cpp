@@ -323,8 +323,7 @@ TEST_P(replacement_file_test, LeftoversOfKilledRunsAreRemovedByALaterRun)
     EXPECT_EQ(leftover.rfind(".car.cvtf_pc.", 0), 0u) << leftover;
 
     // Files that only look alike, and the file of a writer at work, all as old.
-    const std::string lookalikes[] = {".car.cvtf_pc.notes.tmp", ".bus.cvtf_pc.1.2.ab.tmp",
-                                      "car.cvtf_pc.1.2.ab.tmp"};
+    const std::string lookalikes[] = {".car.cvtf_pc.notes.tmp", ".bus.cvtf_pc.0.tmp", "car.cvtf_pc.0.tmp"};
     for (const std::string& name : lookalikes)
     {
         write_all(folder_ / name, "keep");
@@ -346,10 +345,14 @@ TEST_P(replacement_file_test, LeftoversOfKilledRunsAreRemovedByALaterRun)
     }
     ASSERT_FALSE(busy_name.empty());
     make_old(folder_ / busy_name);
+    // An old leftover at a slot no writer needs now goes at the next rename all the same.
+    write_all(folder_ / ".car.cvtf_pc.5.tmp", "left");
+    make_old(folder_ / ".car.cvtf_pc.5.tmp");
 
     // Fresh, the leftover may still be a run at work: it stays.
     ASSERT_TRUE(platform::replace_file(target_.c_str(), "new", 3, nullptr));
     EXPECT_TRUE(fs::exists(folder_ / leftover));
+    EXPECT_FALSE(fs::exists(folder_ / ".car.cvtf_pc.5.tmp"));
     make_old(folder_ / leftover);
     ASSERT_TRUE(platform::replace_file(target_.c_str(), "newer", 5, nullptr));
     EXPECT_EQ(read_all(target_), "newer");

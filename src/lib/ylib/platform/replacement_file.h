@@ -9,14 +9,15 @@
 //   last one put in place wins (the file is always one run's whole output).
 //
 // The new file is an unnamed file of the folder (O_TMPFILE) where the file system allows it,
-// linked under a unique hidden name (".<name>.<pid>.<counter>.<hex>.tmp", <name> cut to 120
-// characters) only just before the rename. Elsewhere it has that hidden name from the start. A
-// failed or abandoned file is removed. A run killed while its file has the hidden name (all its
-// writing time on a file system without unnamed files, an instant otherwise) leaves it behind:
-// every writer holds its file locked from the moment it is made until its close, and each later
-// replacement of a file of that name in the folder removes such files that no writer holds
-// and that are older than ten minutes (a live writer touches its file with every write and renames
-// it right after the close).
+// linked under a hidden name (".<name>.<slot>.tmp": <name> cut to 120 characters, <slot> the first
+// of 16 that no other writer of that name holds) only just before the rename. Elsewhere it has that
+// hidden name from the start. A failed or abandoned file is removed. A run killed while its file
+// has the hidden name (all its writing time on a file system without unnamed files, an instant
+// otherwise) leaves it behind; every writer holds its file locked from the moment it is made until
+// its close, and a later writer of that name removes, at each of the 16 names, a file that no
+// writer holds and that is older than ten minutes (a live writer touches its file with every
+// write and renames it right after the close): when it takes a slot, and once more after its own
+// rename. No folder is listed for it, so a folder of many targets costs nothing more.
 //
 // | rule                                   | because                                          |
 // |----------------------------------------|--------------------------------------------------|
@@ -86,8 +87,11 @@ private:
     bool open_unnamed();
     bool open_hidden();
     bool link_unnamed();
-    std::string fresh_hidden_name() const;
     std::string hidden_prefix() const;
+    std::string hidden_name(int slot) const;
+    bool name_hidden(bool create);
+    bool create_locked(const std::string& name);
+    bool link_unnamed_as(const std::string& name) const;
     void remove_leftovers() const;
 
     int fd_ = -1;
@@ -105,9 +109,8 @@ constexpr size_t REPLACEMENT_BASE_LENGTH = 120;
 // A hidden file older than this, that no writer holds, is a leftover of a run that is gone.
 constexpr long REPLACEMENT_LEFTOVER_AGE_SECONDS = 10 * 60;
 
-// True when a folder entry has the form of a hidden name given to new files for a target named
-// base: "." + base (cut to REPLACEMENT_BASE_LENGTH) + ".<digits>.<digits>.<hex digits>.tmp".
-bool is_replacement_hidden_name(const char* entry, const char* base);
+// A hidden name is one of this many slots; a writer takes the first free one.
+constexpr int REPLACEMENT_HIDDEN_SLOTS = 16;
 
 // The whole file in one call: open, write, commit. Answers false with *error set (when error
 // is not null) to the reason of the step that failed.

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +20,7 @@ namespace platform
 namespace
 {
 
-constexpr int HIDDEN_NAME_ATTEMPTS = 100;
-
 std::atomic<bool> Force_hidden_names{false};
-
-// Every hidden name this process makes is distinct; the process id and the clock keep names of
-// other processes apart.
-std::atomic<unsigned> Hidden_name_counter{0};
 
 // The target with a symbolic link followed, so the file it names is replaced and the link stays.
 // A dangling link is replaced itself.
@@ -69,27 +63,25 @@ bool has_write_bit(mode_t mode)
 // with every write and renames it right after its close.
 constexpr time_t LEFTOVER_AGE_SECONDS = REPLACEMENT_LEFTOVER_AGE_SECONDS;
 
-// Removes the entry when it is an old regular file that no writer holds: every writer keeps its
+// Removes the file when it is an old regular file that no writer holds: every writer keeps its
 // file locked from the moment it is made until its close, and the system drops the lock of a
-// process that died, however it died.
-void remove_if_abandoned(int folder, const char* name, time_t now)
+// process that died, however it died. True when it was removed.
+bool remove_if_abandoned(const std::string& name)
 {
     struct stat status;
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
-        now - status.st_mtime < LEFTOVER_AGE_SECONDS)
+    if (::lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::time(nullptr) - status.st_mtime < LEFTOVER_AGE_SECONDS)
     {
-        return;
+        return false;
     }
-    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
-        return;
+        return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-    {
-        ::unlinkat(folder, name, 0);
-    }
+    bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0;
     ::close(fd);
+    return removed;
 }
 
 } // namespace
@@ -175,53 +167,66 @@ std::string replacement_file::hidden_prefix() const
 
 void replacement_file::remove_leftovers() const
 {
-    DIR* folder = ::opendir(folder_.c_str());
-    if (folder == nullptr)
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
     {
-        return;
+        remove_if_abandoned(hidden_name(slot));
     }
-    std::string base = base_of(target_);
-    time_t now = ::time(nullptr);
-    while (const dirent* entry = ::readdir(folder))
-    {
-        if (is_replacement_hidden_name(entry->d_name, base.c_str()))
-        {
-            remove_if_abandoned(::dirfd(folder), entry->d_name, now);
-        }
-    }
-    ::closedir(folder);
 }
 
-std::string replacement_file::fresh_hidden_name() const
+std::string replacement_file::hidden_name(int slot) const
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    char unique[64];
-    std::snprintf(unique, sizeof unique, "%ld.%u.%lx.tmp", static_cast<long>(::getpid()),
-                  Hidden_name_counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec));
     std::string folder = folder_ == "/" ? "/" : folder_ + "/";
-    return folder + hidden_prefix() + unique;
+    return folder + hidden_prefix() + std::to_string(slot) + ".tmp";
+}
+
+bool replacement_file::name_hidden(bool create)
+{
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
+    {
+        std::string name = hidden_name(slot);
+        // A slot taken by a leftover is freed and tried once more; one a writer holds is passed.
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            if (create ? create_locked(name) : link_unnamed_as(name))
+            {
+                hidden_ = name;
+                return true;
+            }
+            if (errno != EEXIST)
+            {
+                return fail(errno);
+            }
+            if (!remove_if_abandoned(name))
+            {
+                break;
+            }
+        }
+    }
+    return fail(EEXIST);
+}
+
+bool replacement_file::create_locked(const std::string& name)
+{
+    fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+    {
+        return false;
+    }
+    // Locked at once: a later run takes a file that is not locked for a leftover (once it is old).
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+bool replacement_file::link_unnamed_as(const std::string& name) const
+{
+    char proc_name[64];
+    std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
+    return ::linkat(AT_FDCWD, proc_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool replacement_file::open_hidden()
 {
-    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
-    {
-        std::string name = fresh_hidden_name();
-        fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
-        {
-            // A later run takes a file that is not locked for a leftover (once it is old).
-            ::flock(fd_, LOCK_EX | LOCK_NB);
-            hidden_ = name;
-            return true;
-        }
-        if (errno != EEXIST)
-        {
-            return fail(errno);
-        }
-    }
-    return fail(EEXIST);
+    return name_hidden(true);
 }
 
 bool replacement_file::write(const void* bytes, size_t count)
@@ -254,22 +259,7 @@ bool replacement_file::write(const void* bytes, size_t count)
 
 bool replacement_file::link_unnamed()
 {
-    char proc_name[64];
-    std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
-    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
-    {
-        std::string name = fresh_hidden_name();
-        if (::linkat(AT_FDCWD, proc_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        {
-            hidden_ = name;
-            return true;
-        }
-        if (errno != EEXIST)
-        {
-            return fail(errno);
-        }
-    }
-    return fail(EEXIST);
+    return name_hidden(false);
 }
 
 bool replacement_file::prepare()

@@ -3,19 +3,13 @@
 #include "platform/system_path.h"
 #include "platform/win32/win32_handle.h"
 
-#include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace platform
 {
 namespace
 {
-
-constexpr int HIDDEN_NAME_ATTEMPTS = 100;
-
-// Every hidden name this process makes is distinct; the process id and the clock keep names of
-// other processes apart.
-std::atomic<unsigned> Hidden_name_counter{0};
 
 std::string folder_of(const std::string& path)
 {
@@ -79,70 +73,75 @@ bool replacement_file::open(const char* path)
     return open_hidden();
 }
 
-std::string replacement_file::fresh_hidden_name() const
-{
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    char unique[64];
-    std::snprintf(unique, sizeof unique, ".%lu.%u.%llx.tmp",
-                  static_cast<unsigned long>(GetCurrentProcessId()), Hidden_name_counter.fetch_add(1),
-                  static_cast<unsigned long long>(now.QuadPart));
-    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
-    return folder + hidden_prefix() + (unique + 1);
-}
-
 std::string replacement_file::hidden_prefix() const
 {
     return "." + base_of(target_).substr(0, REPLACEMENT_BASE_LENGTH) + ".";
 }
 
-// A writer opens its file without delete sharing, so DeleteFile fails while any writer holds it;
-// the system closes the handles of a process that died, however it died.
-void replacement_file::remove_leftovers() const
+std::string replacement_file::hidden_name(int slot) const
 {
     std::string folder = folder_ == "/" ? "/" : folder_ + "/";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + hidden_prefix() + "*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    return folder + hidden_prefix() + std::to_string(slot) + ".tmp";
+}
+
+namespace
+{
+
+// Removes the file when it is old and no writer holds it: a writer opens its file without delete
+// sharing, so DeleteFile fails while any writer holds it, and the system closes the handles of a
+// process that died, however it died. True when it was removed.
+bool remove_if_abandoned(const std::string& name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA status;
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &status) ||
+        (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     {
-        return;
+        return false;
     }
-    FILETIME now_time;
-    GetSystemTimeAsFileTime(&now_time);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
     auto ticks = [](const FILETIME& t)
     { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
     const unsigned long long age =
         static_cast<unsigned long long>(REPLACEMENT_LEFTOVER_AGE_SECONDS) * 10000000ull;
-    std::string base = base_of(target_);
-    do
+    return ticks(now) > ticks(status.ftLastWriteTime) + age && DeleteFileA(name.c_str()) != 0;
+}
+
+} // namespace
+
+void replacement_file::remove_leftovers() const
+{
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
     {
-        bool old = ticks(now_time) > ticks(found.ftLastWriteTime) + age;
-        if (old && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            is_replacement_hidden_name(found.cFileName, base.c_str()))
-        {
-            DeleteFileA((folder + found.cFileName).c_str());
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+        remove_if_abandoned(hidden_name(slot));
+    }
 }
 
 bool replacement_file::open_hidden()
 {
-    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
     {
-        std::string name = fresh_hidden_name();
-        // Hidden, as the dot-name is on other systems; a run killed before its commit leaves it.
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
+        std::string name = hidden_name(slot);
+        // A slot taken by a leftover is freed and tried once more; one a writer holds is passed.
+        for (int attempt = 0; attempt < 2; ++attempt)
         {
-            fd_ = win32::from_handle(file);
-            hidden_ = name;
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-        {
-            return fail(win32::set_errno_from_last_error());
+            // Hidden, as the dot-name is on other systems; a run killed before its commit leaves it.
+            HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+            {
+                fd_ = win32::from_handle(file);
+                hidden_ = name;
+                return true;
+            }
+            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            {
+                return fail(win32::set_errno_from_last_error());
+            }
+            if (!remove_if_abandoned(name))
+            {
+                break;
+            }
         }
     }
     return fail(EEXIST);
