@@ -56,7 +56,9 @@ public:
     // Starts the new file for the target path. False, with error() set, when the target is an
     // existing file without write bits (EACCES), a folder (EISDIR) or no regular file at all (a
     // device, a pipe, a socket: EPERM), when its folder is missing (ENOENT) or refuses a new
-    // file, or when the name is empty or too long.
+    // file, or when the name is empty or too long. EEXIST when all 16 hidden names of the target
+    // are held by writers at work (on a file system without unnamed files; elsewhere the name is
+    // taken by prepare, which then answers EEXIST).
     bool open(const char* path);
 
     // Appends bytes. False when the system refused any of them (ENOSPC, EFBIG, EIO); after the
