@@ -375,9 +375,9 @@ TEST_F(ypack_command, help_version_and_usage_errors)
 {
     tool_run help = ypack({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: ypack create ", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: ypack create ", 0), 0u) << help.output;
     for (const char* line : {"\n  create ", "\n  list ", "\n  extract ", "\n  -z ", "\n  -b ", "\n  -C dir ",
-                             "\n  -h, --help ", "\n  --version ", "\nexamples:\n"})
+                             "\n  -h, --help ", "\n  --version ", "\nExamples:\n"})
     {
         EXPECT_NE(help.output.find(line), std::string::npos) << line;
     }

@@ -68,6 +68,11 @@ bool take_flag(command_line& line, const char* argument)
 
 } // namespace
 
+bool command_line_takes_value(const char* name)
+{
+    return find_value_option(name) != nullptr;
+}
+
 bool command_line_knows_option(const char* name)
 {
     command_line scratch;
@@ -130,7 +135,7 @@ void print_help(const char* program)
                "  -h, --help             print this help and exit\n"
                "  --version              print the version and exit\n"
                "\n"
-               "Example:\n"
+               "Examples:\n"
                "  molvar -working_dir out/ -vehicle coupe -cust_table coupe_customization.xtbl \\\n"
                "         -variant_table coupe_variants.xtbl -depfile out/coupe.d\n"
                "\n"

@@ -38,6 +38,8 @@ command_line parse_command_line(int argc, char** argv);
 
 // True when name is one of the options above, spelt as the table has it (any case).
 bool command_line_knows_option(const char* name);
+// True when name is one of the options that take the next argument as their value.
+bool command_line_takes_value(const char* name);
 
 // True when the three required options all have a value.
 bool command_line_is_complete(const command_line& line);
