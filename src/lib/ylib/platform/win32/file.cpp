@@ -185,24 +185,18 @@ bool make_directory(const char* path)
 namespace
 {
 
-// One level: 0 when it was made or is a folder already, else the reason (an errno value).
+// One level: 0 when it was made or is a folder already, else the system's reason.
 int make_level(const std::string& level)
 {
     if (CreateDirectoryA(level.c_str(), nullptr))
     {
         return 0;
     }
-    DWORD code = GetLastError();
-    if (code == ERROR_ALREADY_EXISTS || code == ERROR_ACCESS_DENIED)
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
     {
-        // A drive ("C:") or a folder that may not be written answers "denied" while it is there.
-        if (is_folder(level.c_str()))
-        {
-            return 0;
-        }
-        return code == ERROR_ALREADY_EXISTS ? ENOTDIR : EACCES;
+        return is_folder(level.c_str()) ? 0 : ENOTDIR;
     }
-    return win32::errno_for(code);
+    return win32::set_errno_from_last_error();
 }
 
 } // namespace
@@ -219,19 +213,27 @@ bool make_directory_levels(const char* path, int* error)
         return false;
     }
     std::string levels = name.c_str();
-    if (levels.empty() || is_folder(levels.c_str()))
+    if (!levels.empty() && is_folder(levels.c_str()))
     {
         return true; // the usual case: nothing to make
     }
-    // Each prefix that ends before a separator is one level. The first level that fails is the
-    // reason: the levels under it then fail only because it is missing.
+    // Each prefix that ends before a separator is one level; a drive ("C:") needs no making, and
+    // its refusal is harmless since the whole path is checked at the end. The first level that
+    // fails gives the reason: the levels under it then fail only because it is missing.
     for (size_t end = levels.find('/', 1); end != std::string::npos; end = levels.find('/', end + 1))
     {
         if (levels[end - 1] != '/')
         {
-            int failed = make_level(levels.substr(0, end));
+            std::string level = levels.substr(0, end);
+            bool drive = level.size() == 2 && level[1] == ':';
+            int failed = drive ? 0 : make_level(level);
             *reason = *reason == 0 ? failed : *reason;
         }
+    }
+    if (levels.empty())
+    {
+        *reason = 0;
+        return true;
     }
     int failed = make_level(levels);
     *reason = *reason == 0 ? failed : *reason;
