@@ -285,7 +285,14 @@ verdicts parse_both(const std::string& text)
     return v;
 }
 
-TEST(XmlDifferential, GeneratedDocumentsGiveTheSameTreeAsAnIndependentParser)
+// Every test runs once for each kernel of the parser's structural index.
+class XmlDifferential : public testing::TestWithParam<fastxml_detail::index_kernel>
+{
+protected:
+    xml_forced_kernel forced_{GetParam()};
+};
+
+TEST_P(XmlDifferential, GeneratedDocumentsGiveTheSameTreeAsAnIndependentParser)
 {
     document_generator generator(20251222, true);
     for (int i = 0; i < 3000; ++i)
@@ -298,7 +305,27 @@ TEST(XmlDifferential, GeneratedDocumentsGiveTheSameTreeAsAnIndependentParser)
     }
 }
 
-TEST(XmlDifferential, DamagedDocumentsAgreeWhereBothAcceptThem)
+// Documents of many pieces of the structural index: generated documents side by side in one
+// element, so that the pieces end anywhere in names, texts, white space and markup.
+TEST_P(XmlDifferential, LongDocumentsGiveTheSameTreeAsAnIndependentParser)
+{
+    document_generator generator(99, true);
+    for (int round = 0; round < 4; ++round)
+    {
+        std::string text = "<all>";
+        while (text.size() < 200000)
+        {
+            text += generator.document();
+        }
+        text += "</all>";
+        verdicts v = parse_both(text);
+        ASSERT_TRUE(v.peer_accepts);
+        ASSERT_TRUE(v.ours_accepts) << Xml_error_text;
+        ASSERT_EQ(v.ours, v.peer);
+    }
+}
+
+TEST_P(XmlDifferential, DamagedDocumentsAgreeWhereBothAcceptThem)
 {
     document_generator generator(7, false);
     std::mt19937 random(11);
@@ -334,6 +361,15 @@ TEST(XmlDifferential, DamagedDocumentsAgreeWhereBothAcceptThem)
     // Enough damaged documents stay acceptable to both for the comparison to mean something.
     EXPECT_GT(compared, 600);
 }
+
+std::string kernel_name(const testing::TestParamInfo<fastxml_detail::index_kernel>& kernel)
+{
+    static const char* const names[] = {"words", "sse2", "avx2"};
+    return names[static_cast<int>(kernel.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryIndexKernel, XmlDifferential, testing::ValuesIn(xml_runnable_kernels()),
+                         kernel_name);
 
 #else
 

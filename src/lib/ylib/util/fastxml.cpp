@@ -18,6 +18,7 @@
 // is refused.
 #include "util/fastxml.h"
 #include "base/printf_format.h"
+#include "util/fastxml_index.h"
 #include "util/fastxml_internal.h"
 #include "util/fastxml_nodes.h"
 #include "util/fastxml_scan.h"
@@ -138,7 +139,30 @@ struct scan_state
     char* const end;
     int depth;
     node_span nodes;
+    structural_index* index;
 };
+
+// The scans of the index, each with the byte it stopped at.
+XML_HOT char* find_markup(const scan_state& s, char* p, unsigned char& byte)
+{
+    p = s.index->find_markup(p);
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+XML_HOT char* skip_white(const scan_state& s, char* p, unsigned char& byte)
+{
+    p = s.index->skip_white(p);
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+XML_HOT char* find_name_end(const scan_state& s, char* p, unsigned char& byte)
+{
+    p = s.index->find_name_end(p);
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
 
 // A new node with the name and no text and nothing linked to it; null with the pool-exhaustion
 // message.
@@ -245,7 +269,7 @@ XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned ch
     // The run reaches to the next '<' (or the end); its trailing white space is found walking
     // back from there, which for a value right before its close tag is one test. The walk stops
     // at the latest on the run's first byte, which is not white space.
-    p = find_markup(p, s.end, next);
+    p = find_markup(s, p, next);
     if (next == '\0' && p < s.end)
     {
         return fail_terminator(s.begin, p);
@@ -402,7 +426,7 @@ XML_HOT char* close_leaf(const scan_state& s, xml_element* element, const char* 
     if (!has(*run, CC_TEXT_STOP))
     {
         unsigned char next = 0;
-        p = find_markup(run, s.end, next);
+        p = find_markup(s, run, next);
         if (next != '<')
         {
             return nullptr;
@@ -459,7 +483,7 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     }
 
     unsigned char ended_by = 0;
-    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
+    char* name_end = find_name_end(s, name, ended_by);
     if (ended_by == '>')
     {
         *name_end = '\0';
@@ -601,7 +625,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
 {
     scan_state s = state;
     unsigned char next = 0; // the byte at p
-    char* p = skip_white(s.begin, s.end, next);
+    char* p = skip_white(s, s.begin, next);
     bool done = false;
     while (p != nullptr)
     {
@@ -621,7 +645,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
             p = p[1] == '/' ? close_markup(s, p) : open_markup(s, reserve, p);
             if (p != nullptr)
             {
-                p = skip_white(p, s.end, next);
+                p = skip_white(s, p, next);
             }
             continue;
         }
@@ -630,7 +654,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
             p = close_markup(s, p);
             if (p != nullptr)
             {
-                p = skip_white(p, s.end, next);
+                p = skip_white(s, p, next);
             }
             continue;
         }
@@ -642,7 +666,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
         }
         else if (p != nullptr)
         {
-            p = skip_white(p, s.end, next);
+            p = skip_white(s, p, next);
         }
     }
     state.depth = s.depth;
@@ -729,7 +753,8 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     Split_last = nullptr;
 
     node_reserve nodes(Xml_node_pool);
-    scan_state state{text, text + length, 0, node_span{nullptr, nullptr}};
+    structural_index index(text, text + length, chosen_index_kernel());
+    scan_state state{text, text + length, 0, node_span{nullptr, nullptr}, &index};
     xml_element* root = nullptr;
     bool scanned = scan_document(state, nodes);
     Parse_depth = state.depth;
