@@ -5,17 +5,21 @@
 // loop | joining text pieces | xml_parse. The byte scans are in fastxml_scan.h, the node memory
 // in fastxml_nodes.h.
 //
-// One pass over the text. Names and texts stay in the document and are terminated in place; a
-// '<' is overwritten by the terminator of the text before it. An element's first run of text
-// becomes its text right away, pointing into the document. Only a second run (a text split by a
+// Two stages, a piece of the text at a time: the structural index (fastxml_index.h) marks where
+// markup, white space and names end, and the tree is built from one pass over the text that
+// asks the index where each run ends. Names and texts stay in the document and are terminated
+// in place; a '<' is overwritten by the terminator of the text before it. An element's first
+// run of text becomes its text right away, pointing into the document. Only a second run (a text split by a
 // comment, a processing instruction or a child element) makes the element collect its runs as a
 // chain of pieces (elements whose `name` is one run); those elements are recorded as they split,
 // and their chains are copied into one text each in the node pool after the whole document has
 // been read.
 //
-// The scans rely on the terminator the caller puts at text[length]: every loop stops at a zero
-// byte, and only where one stopped is the position compared with the end. A zero before the end
-// is refused.
+// The scans rely on the terminator the caller puts at text[length]: every loop and every mask
+// of the index stops at a zero byte, and only where one stopped is the position compared with
+// the end. A zero before the end is refused. The terminators the parse writes all lie behind
+// the place it has read to, so the index, made from the text before they were written, agrees
+// with the text wherever it is read.
 #include "util/fastxml.h"
 #include "base/printf_format.h"
 #include "util/fastxml_index.h"
