@@ -1,17 +1,13 @@
 // Parses arbitrary bytes. Besides not crashing and staying inside the text and the pool (the
 // sanitizers watch that), a successful parse must leave every name and text terminated inside
-// the document or the node pool, and every message must fit its buffer. The bytes are parsed
-// once for each kernel of the structural index this machine runs: the trees, the messages, the
-// pool's use and the document's bytes after the parse must all be the same.
+// the document or the node pool, and every message must fit its buffer.
 #include "base/y_error.h"
 #include "memory/mempool.h"
 #include "util/fastxml.h"
-#include "util/fastxml_index.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace
@@ -62,56 +58,6 @@ bool never_ask(const char*, const char*, int, uint32_t)
     return false;
 }
 
-void render(const xml_element* element, std::string& out)
-{
-    for (; element != nullptr; element = element->next)
-    {
-        out += '(';
-        out += element->name;
-        if (element->text != nullptr)
-        {
-            out += '=';
-            out += element->text;
-        }
-        render(element->first_child, out);
-        out += ')';
-    }
-}
-
-// What one parse with the given kernel leaves.
-std::string parse_with(fastxml_detail::index_kernel kernel, const uint8_t* data, size_t size)
-{
-    fastxml_detail::force_index_kernel(kernel);
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    // Every node starts at a distinct byte of the text, and the joined texts with their
-    // terminators and alignment take less than eight bytes per byte of it.
-    std::vector<char> block(sizeof(xml_element) * (size + 1) + 8 * size + 64);
-    mempool pool(block.data(), block.size(), "fuzz", 8);
-
-    const xml_element* root = xml_parse(text.data(), size, &pool, "fuzz.xtbl");
-    fastxml_detail::unforce_index_kernel();
-    if (std::memchr(Xml_error_text, 0, sizeof(Xml_error_text)) == nullptr)
-    {
-        std::abort();
-    }
-    std::string out;
-    if (root != nullptr)
-    {
-        region document{text.data(), text.data() + size + 1};
-        region nodes{block.data(), block.data() + pool.used};
-        check_tree(root, document, nodes, 1);
-        render(root, out);
-    }
-    else
-    {
-        out = Xml_error_text;
-    }
-    out += '|' + std::to_string(pool.used) + '|';
-    out.append(text.begin(), text.end());
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -124,25 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)quiet;
 
-    using fastxml_detail::index_kernel;
-    std::string first;
-    bool have_first = false;
-    for (index_kernel kernel : {index_kernel::words, index_kernel::sse2, index_kernel::avx2})
+    std::vector<char> text(size + 1);
+    if (size > 0)
     {
-        fastxml_detail::force_index_kernel(kernel);
-        bool runs = fastxml_detail::chosen_index_kernel() == kernel;
-        fastxml_detail::unforce_index_kernel();
-        if (!runs)
-        {
-            continue;
-        }
-        std::string outcome = parse_with(kernel, data, size);
-        if (have_first && outcome != first)
-        {
-            std::abort();
-        }
-        first = outcome;
-        have_first = true;
+        std::memcpy(text.data(), data, size);
+    }
+    text[size] = '\0';
+    // Every node starts at a distinct byte of the text, and the joined texts with their
+    // terminators and alignment take less than eight bytes per byte of it.
+    std::vector<char> block(sizeof(xml_element) * (size + 1) + 8 * size + 64);
+    mempool pool(block.data(), block.size(), "fuzz", 8);
+
+    const xml_element* root = xml_parse(text.data(), size, &pool, "fuzz.xtbl");
+    if (std::memchr(Xml_error_text, 0, sizeof(Xml_error_text)) == nullptr)
+    {
+        std::abort();
+    }
+    if (root != nullptr)
+    {
+        region document{text.data(), text.data() + size + 1};
+        region nodes{block.data(), block.data() + pool.used};
+        check_tree(root, document, nodes, 1);
     }
     return 0;
 }

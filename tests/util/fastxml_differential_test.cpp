@@ -285,14 +285,7 @@ verdicts parse_both(const std::string& text)
     return v;
 }
 
-// Every test runs once for each kernel of the parser's structural index.
-class XmlDifferential : public testing::TestWithParam<fastxml_detail::index_kernel>
-{
-protected:
-    xml_forced_kernel forced_{GetParam()};
-};
-
-TEST_P(XmlDifferential, GeneratedDocumentsGiveTheSameTreeAsAnIndependentParser)
+TEST(XmlDifferential, GeneratedDocumentsGiveTheSameTreeAsAnIndependentParser)
 {
     document_generator generator(20251222, true);
     for (int i = 0; i < 3000; ++i)
@@ -305,9 +298,8 @@ TEST_P(XmlDifferential, GeneratedDocumentsGiveTheSameTreeAsAnIndependentParser)
     }
 }
 
-// Documents of many pieces of the structural index: generated documents side by side in one
-// element, so that the pieces end anywhere in names, texts, white space and markup.
-TEST_P(XmlDifferential, LongDocumentsGiveTheSameTreeAsAnIndependentParser)
+// Long documents: generated documents side by side in one element, a few hundred KB each.
+TEST(XmlDifferential, LongDocumentsGiveTheSameTreeAsAnIndependentParser)
 {
     document_generator generator(99, true);
     for (int round = 0; round < 4; ++round)
@@ -325,7 +317,7 @@ TEST_P(XmlDifferential, LongDocumentsGiveTheSameTreeAsAnIndependentParser)
     }
 }
 
-TEST_P(XmlDifferential, DamagedDocumentsAgreeWhereBothAcceptThem)
+TEST(XmlDifferential, DamagedDocumentsAgreeWhereBothAcceptThem)
 {
     document_generator generator(7, false);
     std::mt19937 random(11);
@@ -361,15 +353,6 @@ TEST_P(XmlDifferential, DamagedDocumentsAgreeWhereBothAcceptThem)
     // Enough damaged documents stay acceptable to both for the comparison to mean something.
     EXPECT_GT(compared, 600);
 }
-
-std::string kernel_name(const testing::TestParamInfo<fastxml_detail::index_kernel>& kernel)
-{
-    static const char* const names[] = {"words", "sse2", "avx2"};
-    return names[static_cast<int>(kernel.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryIndexKernel, XmlDifferential, testing::ValuesIn(xml_runnable_kernels()),
-                         kernel_name);
 
 #else
 

@@ -4,7 +4,6 @@
 
 #include "memory/mempool.h"
 #include "util/fastxml.h"
-#include "util/fastxml_index.h"
 
 #include <string>
 #include <vector>
@@ -57,29 +56,3 @@ inline std::string xml_render(const xml_element* element)
     }
     return out;
 }
-
-// The structural index's kernels that this machine and build run (forcing one they cannot run
-// gives a lower one), and a scope that forces one for the parses inside it.
-inline std::vector<fastxml_detail::index_kernel> xml_runnable_kernels()
-{
-    using fastxml_detail::index_kernel;
-    std::vector<index_kernel> kernels;
-    for (index_kernel k : {index_kernel::words, index_kernel::sse2, index_kernel::avx2})
-    {
-        fastxml_detail::force_index_kernel(k);
-        if (fastxml_detail::chosen_index_kernel() == k)
-        {
-            kernels.push_back(k);
-        }
-    }
-    fastxml_detail::unforce_index_kernel();
-    return kernels;
-}
-
-struct xml_forced_kernel
-{
-    explicit xml_forced_kernel(fastxml_detail::index_kernel k) { fastxml_detail::force_index_kernel(k); }
-    ~xml_forced_kernel() { fastxml_detail::unforce_index_kernel(); }
-    xml_forced_kernel(const xml_forced_kernel&) = delete;
-    xml_forced_kernel& operator=(const xml_forced_kernel&) = delete;
-};

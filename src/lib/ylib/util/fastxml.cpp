@@ -5,24 +5,19 @@
 // loop | joining text pieces | xml_parse. The byte scans are in fastxml_scan.h, the node memory
 // in fastxml_nodes.h.
 //
-// Two stages, a piece of the text at a time: the structural index (fastxml_index.h) marks where
-// markup, white space and names end, and the tree is built from one pass over the text that
-// asks the index where each run ends. Names and texts stay in the document and are terminated
-// in place; a '<' is overwritten by the terminator of the text before it. An element's first
-// run of text becomes its text right away, pointing into the document. Only a second run (a text split by a
+// One pass over the text. Names and texts stay in the document and are terminated in place; a
+// '<' is overwritten by the terminator of the text before it. An element's first run of text
+// becomes its text right away, pointing into the document. Only a second run (a text split by a
 // comment, a processing instruction or a child element) makes the element collect its runs as a
 // chain of pieces (elements whose `name` is one run); those elements are recorded as they split,
 // and their chains are copied into one text each in the node pool after the whole document has
 // been read.
 //
-// The scans rely on the terminator the caller puts at text[length]: every loop and every mask
-// of the index stops at a zero byte, and only where one stopped is the position compared with
-// the end. A zero before the end is refused. The terminators the parse writes all lie behind
-// the place it has read to, so the index, made from the text before they were written, agrees
-// with the text wherever it is read.
+// The scans rely on the terminator the caller puts at text[length]: every loop stops at a zero
+// byte, and only where one stopped is the position compared with the end. A zero before the end
+// is refused.
 #include "util/fastxml.h"
 #include "base/printf_format.h"
-#include "util/fastxml_index.h"
 #include "util/fastxml_internal.h"
 #include "util/fastxml_nodes.h"
 #include "util/fastxml_scan.h"
@@ -143,30 +138,7 @@ struct scan_state
     char* const end;
     int depth;
     node_span nodes;
-    structural_index* index;
 };
-
-// The scans of the index, each with the byte it stopped at.
-XML_HOT char* find_markup(const scan_state& s, char* p, unsigned char& byte)
-{
-    p = s.index->find_markup(p);
-    byte = static_cast<unsigned char>(*p);
-    return p;
-}
-
-XML_HOT char* skip_white(const scan_state& s, char* p, unsigned char& byte)
-{
-    p = s.index->skip_white(p);
-    byte = static_cast<unsigned char>(*p);
-    return p;
-}
-
-XML_HOT char* find_name_end(const scan_state& s, char* p, unsigned char& byte)
-{
-    p = s.index->find_name_end(p);
-    byte = static_cast<unsigned char>(*p);
-    return p;
-}
 
 // A new node with the name and no text and nothing linked to it; null with the pool-exhaustion
 // message.
@@ -273,7 +245,7 @@ XML_HOT step text_run(scan_state& s, node_reserve& reserve, char* p, unsigned ch
     // The run reaches to the next '<' (or the end); its trailing white space is found walking
     // back from there, which for a value right before its close tag is one test. The walk stops
     // at the latest on the run's first byte, which is not white space.
-    p = find_markup(s, p, next);
+    p = find_markup(p, s.end, next);
     if (next == '\0' && p < s.end)
     {
         return fail_terminator(s.begin, p);
@@ -430,7 +402,7 @@ XML_HOT char* close_leaf(const scan_state& s, xml_element* element, const char* 
     if (!has(*run, CC_TEXT_STOP))
     {
         unsigned char next = 0;
-        p = find_markup(s, run, next);
+        p = find_markup(run, s.end, next);
         if (next != '<')
         {
             return nullptr;
@@ -487,7 +459,7 @@ XML_HOT step open_tag(scan_state& s, node_reserve& reserve, char* p)
     }
 
     unsigned char ended_by = 0;
-    char* name_end = find_name_end(s, name, ended_by);
+    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
     if (ended_by == '>')
     {
         *name_end = '\0';
@@ -629,7 +601,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
 {
     scan_state s = state;
     unsigned char next = 0; // the byte at p
-    char* p = skip_white(s, s.begin, next);
+    char* p = skip_white(s.begin, s.end, next);
     bool done = false;
     while (p != nullptr)
     {
@@ -649,7 +621,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
             p = p[1] == '/' ? close_markup(s, p) : open_markup(s, reserve, p);
             if (p != nullptr)
             {
-                p = skip_white(s, p, next);
+                p = skip_white(p, s.end, next);
             }
             continue;
         }
@@ -658,7 +630,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
             p = close_markup(s, p);
             if (p != nullptr)
             {
-                p = skip_white(s, p, next);
+                p = skip_white(p, s.end, next);
             }
             continue;
         }
@@ -670,7 +642,7 @@ bool scan_document(scan_state& state, node_reserve& reserve)
         }
         else if (p != nullptr)
         {
-            p = skip_white(s, p, next);
+            p = skip_white(p, s.end, next);
         }
     }
     state.depth = s.depth;
@@ -757,8 +729,7 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     Split_last = nullptr;
 
     node_reserve nodes(Xml_node_pool);
-    structural_index index(text, text + length, chosen_index_kernel());
-    scan_state state{text, text + length, 0, node_span{nullptr, nullptr}, &index};
+    scan_state state{text, text + length, 0, node_span{nullptr, nullptr}};
     xml_element* root = nullptr;
     bool scanned = scan_document(state, nodes);
     Parse_depth = state.depth;

@@ -1,8 +1,7 @@
-// The byte scans of the XML parser: character classes, the word helpers that the structural
-// index's portable kernel and the close-tag name compare share, and the scan for the end of a
-// close tag's name that differs from its open tag's (sixteen bytes a step with SSE2 on x86-64,
-// eight elsewhere). Internal to the XML module. The scans for text runs, white space and open
-// tags' names read the structural index (fastxml_index.h).
+// The byte scans of the XML parser: character classes, and scans that classify sixteen bytes per
+// step (SSE2 on x86-64) or eight (words, elsewhere). Internal to the XML module. Wider steps do
+// not pay here: in the generated tables nine runs (names, values, indentation) in ten are at
+// most sixteen bytes long.
 #pragma once
 
 #include <algorithm>
@@ -146,6 +145,15 @@ inline unsigned low_bytes(__m128i block)
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block)));
 }
 
+// The mask of the white-space bytes, 1 to 32: one below each is 0 to 31, and the terminator
+// wraps to 255.
+inline unsigned white_bytes(__m128i block)
+{
+    __m128i below = _mm_sub_epi8(block, _mm_set1_epi8(1));
+    __m128i limit = _mm_set1_epi8(31);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(below, limit), below)));
+}
+
 inline unsigned bytes_equal_mask(__m128i block, unsigned char c)
 {
     return static_cast<unsigned>(
@@ -170,6 +178,52 @@ XML_HOT char* find_stop(char* p, const char* end, unsigned char a, unsigned char
         p += 16;
     }
     while (!has(*p, cls))
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+// The first '<' or terminator from p, and in `byte` which of the two it is.
+XML_HOT char* find_markup(char* p, const char* end, unsigned char& byte)
+{
+    while (end - p >= 15)
+    {
+        __m128i block = load_block(p);
+        unsigned stops = bytes_equal_mask(block, '<') | bytes_equal_mask(block, 0);
+        if (stops != 0)
+        {
+            p += std::countr_zero(stops);
+            byte = static_cast<unsigned char>(*p);
+            return p;
+        }
+        p += 16;
+    }
+    while (*p != '<' && *p != '\0')
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+// The first byte from p that is not white space, with its value in `byte`.
+XML_HOT char* skip_white(char* p, const char* end, unsigned char& byte)
+{
+    while (end - p >= 15)
+    {
+        __m128i block = load_block(p);
+        unsigned white = white_bytes(block);
+        if (white != 0xFFFF)
+        {
+            p += std::countr_one(white);
+            byte = static_cast<unsigned char>(*p);
+            return p;
+        }
+        p += 16;
+    }
+    while (has(*p, CC_WHITE))
     {
         ++p;
     }
@@ -213,6 +267,55 @@ XML_HOT char* find_stop(char* p, const char* end, unsigned char a, unsigned char
         p += 8;
     }
     while (!has(*p, cls))
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+// The first '<' or terminator from p, and in `byte` which of the two it is.
+XML_HOT char* find_markup(char* p, const char* end, unsigned char& byte)
+{
+    while (end - p >= 15)
+    {
+        uint64_t low_word = load_word(p);
+        uint64_t high_word = load_word(p + 8);
+        uint64_t low = zero_bytes(low_word) | bytes_equal(low_word, '<');
+        uint64_t high = zero_bytes(high_word) | bytes_equal(high_word, '<');
+        if ((low | high) != 0)
+        {
+            bool in_low = low != 0;
+            unsigned k = first_flagged(in_low ? low : high);
+            byte = static_cast<unsigned char>((in_low ? low_word : high_word) >> (8 * k));
+            return p + k + (in_low ? 0 : 8);
+        }
+        p += 16;
+    }
+    while (*p != '<' && *p != '\0')
+    {
+        ++p;
+    }
+    byte = static_cast<unsigned char>(*p);
+    return p;
+}
+
+// The first byte from p that is not white space, with its value in `byte`.
+XML_HOT char* skip_white(char* p, const char* end, unsigned char& byte)
+{
+    while (word_fits(p, end))
+    {
+        uint64_t word = load_word(p);
+        uint64_t other = (~bytes_below(word, 33) & BYTES_HIGH) | zero_bytes(word);
+        if (other != 0)
+        {
+            unsigned k = first_flagged(other);
+            byte = static_cast<unsigned char>(word >> (8 * k));
+            return p + k;
+        }
+        p += 8;
+    }
+    while (has(*p, CC_WHITE))
     {
         ++p;
     }
