@@ -30,9 +30,23 @@ install(FILES ${ylib_viewer_modules} DESTINATION ${YLIB_VIEWER_MODULES_DIR})
 # its modules (one run from the source tree reads the project() line of CMakeLists.txt instead).
 file(WRITE ${PROJECT_BINARY_DIR}/generated/log_viewer.version "${PROJECT_VERSION}\n")
 install(FILES ${PROJECT_BINARY_DIR}/generated/log_viewer.version DESTINATION ${YLIB_VIEWER_MODULES_DIR})
-# The page carries the project version, so it is generated like ylib_version.h.
-configure_file(${PROJECT_SOURCE_DIR}/man/molvar.1.in ${PROJECT_BINARY_DIR}/man/molvar.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/man/molvar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# A page for every installed command: man/<command>.1.in, carrying the project version, so
+# generated like ylib_version.h. The viewer's page serves its three names.
+file(GLOB ylib_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1.in)
+foreach(page ${ylib_man_pages})
+    get_filename_component(page_name ${page} NAME)
+    string(REGEX REPLACE "\\.in$" "" page_name ${page_name})
+    configure_file(${page} ${PROJECT_BINARY_DIR}/man/${page_name} @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${page_name} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+# The file format page of the tables and the schema for XML editors, both written from the
+# table description (see the table-docs target).
+install(FILES ${PROJECT_SOURCE_DIR}/man/molvar-tables.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES ${PROJECT_SOURCE_DIR}/schema/xtbl.xsd DESTINATION ${CMAKE_INSTALL_DATADIR}/ylib)
+foreach(command mirexaui ZOR_OutputWindow.py)
+    install(FILES ${PROJECT_BINARY_DIR}/man/ylib_log_ui.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        RENAME ${command}.1)
+endforeach()
 
 install(TARGETS ylib EXPORT ylib_targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/lib/ylib/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ylib

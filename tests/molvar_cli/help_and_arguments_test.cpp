@@ -87,7 +87,7 @@ TEST_F(molvar_command_line, help_lists_every_option_with_an_example_and_crunches
         EXPECT_EQ(result.out.rfind(usage_line(), 0), 0u) << result.out;
         for (const char* option : {"\n  -working_dir <dir>", "\n  -vehicle <name>", "\n  -cust_table <file>",
                                    "\n  -variant_table <file>", "\n  -depfile <path>", "\n  -quiet",
-                                   "\n  -h, --help", "\n  --version", "\nExample:\n  molvar -working_dir"})
+                                   "\n  -h, --help", "\n  --version", "\nExamples:\n  molvar -working_dir"})
         {
             EXPECT_NE(result.out.find(option), std::string::npos) << option << " is missing:\n" << result.out;
         }
@@ -151,9 +151,10 @@ TEST_F(molvar_command_line, usage_errors_name_the_missing_options_and_the_spelli
          "molvar: warning: ignoring unknown argument '--Variant_table=b.xtbl'\n"
          "molvar: note: an option and its value are two arguments: '-Variant_table b.xtbl'\n"
          "molvar: required options -vehicle and -variant_table are missing\n"},
-        {{"-vehicle=coupe", "-cust_table", "a.xtbl", "-variant_table", "b.xtbl"},
+        {{"-vehicle=coupe", "-cust_table", "a.xtbl", "-variant_table", "b.xtbl", "-quiet=1"},
          "molvar: warning: ignoring unknown argument '-vehicle=coupe'\n"
          "molvar: note: an option and its value are two arguments: '-vehicle coupe'\n"
+         "molvar: warning: ignoring unknown argument '-quiet=1'\n"
          "molvar: required option -vehicle is missing\n"},
         // A value option given last has no value: a depfile asked for and never written would
         // pass for a success.

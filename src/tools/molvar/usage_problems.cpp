@@ -21,7 +21,8 @@ bool single_dash_form(const char* argument, std::string* option)
     return command_line_knows_option(option->c_str());
 }
 
-// "-vehicle" and "coupe" for "-vehicle=coupe" (or "--vehicle=coupe") when that is an option.
+// "-vehicle" and "coupe" for "-vehicle=coupe" (or "--vehicle=coupe") when that option takes a
+// value.
 bool split_value_form(const char* argument, std::string* option, std::string* value)
 {
     const char* equals = std::strchr(argument, '=');
@@ -31,9 +32,11 @@ bool split_value_form(const char* argument, std::string* option, std::string* va
     }
     *option = std::string(argument, equals);
     *value = equals + 1;
-    std::string single;
-    return command_line_knows_option(option->c_str()) ||
-           (single_dash_form(option->c_str(), &single) && (*option = single, true));
+    if (option->size() > 2 && (*option)[1] == '-')
+    {
+        option->erase(0, 1);
+    }
+    return command_line_takes_value(option->c_str());
 }
 
 } // namespace

@@ -148,7 +148,8 @@ platform::input_problem script_problem(const char* script, const char* extension
                : problem;
 }
 
-// Says why neither name the console tries can be run; false when the console may go ahead.
+// True after saying why the console must not be asked to run the script; false when it may go
+// ahead.
 // The console passes over a name it cannot open (a folder, no permission) and tries the next,
 // so only a file it would choke on stops the search: a pipe or a device, which its reader
 // would wait on for ever, and a file too large for its memory.
