@@ -2,6 +2,8 @@
 // output and error captured together, its exit status returned.
 #pragma once
 
+#include "support/private_network.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
