@@ -225,7 +225,7 @@ TEST_F(inspect_command, help_version_and_usage_errors)
 {
     tool_run help = inspect({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: molvar-inspect [--json] FILE.cvtf_pc\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: molvar-inspect [--json] FILE.cvtf_pc\n", 0), 0u) << help.output;
     for (const char* option : {"\n  --json ", "\n  --diff ", "\n  --version ", "\n  -h, --help "})
     {
         EXPECT_NE(help.output.find(option), std::string::npos) << option;

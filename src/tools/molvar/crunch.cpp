@@ -2,11 +2,13 @@
 
 #include "base/str.h"
 #include "cfile/cfile.h"
+#include "crunch_diagnostics.h"
 #include "customization_reader.h"
 #include "data_image.h"
 #include "depfile.h"
 #include "memory/ylib_allocators.h"
 #include "platform/file.h"
+#include "platform/system_error.h"
 #include "project_configuration.h"
 #include "source_control/source_control.h"
 #include "system/static_pools.h"
@@ -17,8 +19,12 @@
 #include "util/log_viewers.h"
 #include "variant_reader.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 const char* Output_folder = DEFAULT_OUTPUT_FOLDER;
-char Target_path[TARGET_PATH_SIZE];
+const char* Depfile_path = nullptr;
 
 const char* platform_suffix(int32_t platform)
 {
@@ -114,6 +120,14 @@ bool check_out_target(const char* target_path)
     {
         return false;
     }
+    if (!p4_timeout_setting_is_usable())
+    {
+        // The bound still holds, but not the one the user meant: say so beside the output.
+        std::fprintf(stderr,
+                     "molvar: warning: YLIB_P4_TIMEOUT '%s' is no number of seconds above 0; "
+                     "%g seconds apply\n",
+                     std::getenv("YLIB_P4_TIMEOUT"), P4_DEFAULT_TIMEOUT_SECONDS);
+    }
     platform::file_attributes attributes;
     bool existed = platform::file_get_attributes(target_path, &attributes);
     checkout done = check_out(depot_path);
@@ -136,26 +150,65 @@ bool check_out_target(const char* target_path)
 
 } // namespace
 
-bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t path_size)
+namespace
 {
+
+// Which part of a target path did not fit; null when it was built.
+const char* compose_target_path(const char* vehicle, int32_t platform, char* path, size_t path_size,
+                                const char** text, size_t* limit)
+{
+    static thread_local char base[BASE_NAME_SIZE];
+    static thread_local char file_name[TARGET_NAME_SIZE];
     char extension[EXTENSION_SIZE];
     const char* suffix = platform_suffix(platform);
     if (suffix == nullptr || str_format(extension, sizeof extension, "%s_%s", "cvtf", suffix) < 0)
     {
-        return limit_error("The extension for platform", suffix != nullptr ? suffix : "?", sizeof extension);
+        *text = suffix != nullptr ? suffix : "?";
+        *limit = sizeof extension;
+        return "The extension for platform";
     }
-    char base[BASE_NAME_SIZE];
     path_file_name(base, sizeof base, vehicle); // after the last backslash or slash, 255 characters
-    char file_name[TARGET_NAME_SIZE];
     if (!target_file_name(file_name, sizeof file_name, base, extension))
     {
-        return limit_error("The target file name for", base, TARGET_NAME_SIZE);
+        *text = base;
+        *limit = TARGET_NAME_SIZE;
+        return "The target file name for";
     }
     if (str_format(path, path_size, "%s%s", Output_folder, file_name) < 0)
     {
-        return limit_error("The target path for", file_name, path_size);
+        *text = file_name;
+        *limit = path_size;
+        return "The target path for";
     }
-    return true;
+    return nullptr;
+}
+
+// A -working_dir value is the target path's prefix as it stands: without a separator at its end
+// the folder's last name runs into the file name.
+void check_working_dir(const char* vehicle, int32_t platform)
+{
+    size_t length = std::strlen(Output_folder);
+    if (length == 0 || Output_folder[length - 1] == '\\' || Output_folder[length - 1] == '/')
+    {
+        return;
+    }
+    char path[TARGET_PATH_SIZE];
+    const char* text = nullptr;
+    size_t limit = 0;
+    if (compose_target_path(vehicle, platform, path, sizeof path, &text, &limit) == nullptr)
+    {
+        diagnose_working_dir(Output_folder, path);
+    }
+}
+
+} // namespace
+
+bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t path_size)
+{
+    const char* text = nullptr;
+    size_t limit = 0;
+    const char* failed = compose_target_path(vehicle, platform, path, path_size, &text, &limit);
+    return failed == nullptr || limit_error(failed, text, limit);
 }
 
 bool build_depot_path(const char* depot_root, const char* target_path, char* depot_path, size_t size)
@@ -189,15 +242,40 @@ bool initialize_tool()
     return read_project_configuration();
 }
 
-void take_back_target()
+namespace
 {
-    if (Target_path[0] != '\0')
+
+// The target is whole beside its place; the depfile is made whole too, then both are renamed,
+// the depfile first. A failure leaves the previous target as it was.
+bool put_target_in_place(const char* target_path, platform::replacement_file* target)
+{
+    platform::replacement_file depfile;
+    if (Depfile_path != nullptr)
     {
-        platform::file_delete(Target_path);
-        Target_path[0] = '\0';
-        revert_new_add();
+        depfile_set_target(target_path);
+        int error = 0;
+        if (!depfile_prepare(Depfile_path, &depfile, &error) || !depfile.commit())
+        {
+            error = error != 0 ? error : depfile.error();
+            ylog_error(false, ylog_default_channel(), "Error writing depfile '%s'.", Depfile_path);
+            if (error != 0)
+            {
+                // The system's reason on a line of its own, as under the target's messages.
+                ylog_error(false, ylog_default_channel(), "%s", platform::system_error_text(error));
+            }
+            target->abandon();
+            return false;
+        }
     }
+    if (!target->commit())
+    {
+        report_target_rename_failure(target_path, target->error());
+        return false;
+    }
+    return true;
 }
+
+} // namespace
 
 bool crunch_vehicle(const char* vehicle, const char* customization_table, const char* variant_table,
                     int32_t platform)
@@ -207,11 +285,20 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
     depfile_add_input(customization_table);
     depfile_add_input(variant_table);
     auto* root = static_cast<vehicle_customization*>(image_alloc(sizeof(vehicle_customization)));
-    if (root == nullptr || !read_customization_table(customization_table, root) ||
-        !read_variant_table(variant_table, root))
+    bool read = root != nullptr && read_customization_table(customization_table, root) &&
+                read_variant_table(variant_table, root);
+    // The findings come out before anything is checked out or written, so that they can stop it.
+    check_working_dir(vehicle, platform);
+    bool findings_fail = false;
+    report_crunch_diagnostics(&findings_fail);
+    if (!read || findings_fail)
     {
         ylog_error(false, ylog_default_channel(), "crunch of '%s' failed.", vehicle);
         return false;
+    }
+    if (crunch_diagnostics_settings().check_only)
+    {
+        return true; // read and reported; nothing is written
     }
     char target_path[TARGET_PATH_SIZE];
     if (!build_target_path(vehicle, platform, target_path, sizeof target_path))
@@ -223,12 +310,11 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
         return false;
     }
     ylog_info(false, ylog_default_channel(), "molvar: Writing out target %s.", target_path);
-    if (!write_target(target_path, root))
+    platform::replacement_file target;
+    if (!write_target_aside(target_path, root, &target) || !put_target_in_place(target_path, &target))
     {
         revert_new_add();
         return false;
     }
-    depfile_set_target(target_path);
-    str_copy(Target_path, target_path, sizeof Target_path);
     return true;
 }

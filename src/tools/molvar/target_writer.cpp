@@ -463,8 +463,10 @@ constexpr size_t TARGET_IMAGE_MIN_CAPACITY = 16 * 1024;
 constexpr size_t TARGET_PAD_SLACK_DIVISOR = 8;
 
 // Makes every missing level of the folder part of the path (up to its last separator).
-void make_target_folder(const char* path)
+// True when the target's folder is there afterwards; otherwise *error holds the system's reason.
+bool make_target_folder(const char* path, int* error)
 {
+    *error = 0;
     const char* last = nullptr;
     for (const char* c = path; *c != '\0'; ++c)
     {
@@ -476,8 +478,9 @@ void make_target_folder(const char* path)
     if (last != nullptr)
     {
         std::string folder(path, static_cast<size_t>(last - path) + 1);
-        platform::make_directory_levels(folder.c_str()); // a failure shows when the file is opened
+        return platform::make_directory_levels(folder.c_str(), error);
     }
+    return true;
 }
 
 // The system's reason as a line of its own under the tool's message.
@@ -507,16 +510,17 @@ bool write_target_items(cf_handle* file, const vehicle_customization* root)
     return cf_error(file) == CF_ERROR_NONE;
 }
 
-bool write_target(const char* path, const vehicle_customization* root)
+bool write_target_aside(const char* path, const vehicle_customization* root, platform::replacement_file* file)
 {
     // The folder may not exist where the target is written (the project folder of a fresh
     // checkout); its missing levels are made relative to the current folder.
-    make_target_folder(path);
-    platform::replacement_file file;
-    if (!file.open(path))
+    int folder_error = 0;
+    bool folder_made = make_target_folder(path, &folder_error);
+    if (!folder_made || !file->open(path))
     {
         ylog_error(false, ylog_default_channel(), "Error opening target file '%s'.", path);
-        report_reason(file.error());
+        // The folder step's reason is the real one: the open only finds the folder missing.
+        report_reason(folder_made ? file->error() : folder_error);
         return false;
     }
     // The items go to a memory file first and reach the disk in one write: a target has
@@ -526,16 +530,38 @@ bool write_target(const char* path, const vehicle_customization* root)
     cf_handle* image = cf_open_memory(nullptr, static_cast<uint32_t>(capacity), "wb",
                                       cf_get_target_platform(), "target image");
     bool imaged = image != nullptr && write_target_items(image, root);
-    // The new file takes the target's place only when every byte was written and it closed
+    // The new file may take the target's place only when every byte was written and it closed
     // cleanly; otherwise the previous target stays as it was.
-    bool written = imaged && file.write(cf_memory_data(image), cf_size(image)) && file.commit();
+    bool written = imaged && file->write(cf_memory_data(image), cf_size(image)) && file->prepare();
     cf_close(image);
     if (!written)
     {
-        file.abandon();
+        int error = file->error();
+        file->abandon();
         ylog_error(false, ylog_default_channel(), "Error writing target file '%s'.", path);
         // The image lives in memory: only memory can have run out there.
-        report_reason(imaged ? file.error() : static_cast<int>(std::errc::not_enough_memory));
+        report_reason(imaged ? error : static_cast<int>(std::errc::not_enough_memory));
+        return false;
+    }
+    return true;
+}
+
+void report_target_rename_failure(const char* path, int error)
+{
+    ylog_error(false, ylog_default_channel(), "Error writing target file '%s'.", path);
+    report_reason(error);
+}
+
+bool write_target(const char* path, const vehicle_customization* root)
+{
+    platform::replacement_file file;
+    if (!write_target_aside(path, root, &file))
+    {
+        return false;
+    }
+    if (!file.commit())
+    {
+        report_target_rename_failure(path, file.error());
         return false;
     }
     return true;

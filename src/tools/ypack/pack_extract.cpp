@@ -123,7 +123,7 @@ bool make_staging(const fs::path& folder, fs::path* staging, std::string* error)
 bool stage_entry(const pack_reader& pack, const pack_entry& entry, const fs::path& file, std::string* error)
 {
     platform::replacement_file out;
-    if (!out.open(file.c_str()))
+    if (!out.open(file.string().c_str()))
     {
         *error = file.string() + ": cannot be written (" + platform::system_error_text(out.error()) + ")";
         return false;

@@ -1,0 +1,1345 @@
+// Index: the description's child lists; spans; the walk (children, values, counts); symbols and
+// their duplicates; references and their resolution; the two entry points.
+#include "table_checker.h"
+
+#include "base/crc.h"
+#include "base/str.h"
+#include "base/y_assert.h"
+#include "table_values.h"
+#include "util/fastxml.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+constexpr uint32_t SLOTS_MAX = 256;          // the customization reader counts slots in 8 bits
+constexpr uint32_t PENDING_MAX = 64;         // required components of one table
+constexpr uint32_t CHANCE_ENTRIES_MAX = 255; // components and externalized names of one chance
+constexpr size_t MAX_CHILDREN = 16;          // children of one entry in the description
+
+bool is_blank(char c)
+{
+    return c >= 1 && c <= 32;
+}
+
+// Names equal ignoring ASCII case, as the parser's lookups compare them; inline, since the walk
+// compares every element's name.
+inline bool same_name(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        char x = *a;
+        char y = *b;
+        if (x != y)
+        {
+            char lx = static_cast<char>(x | 0x20);
+            if (lx != static_cast<char>(y | 0x20) || lx < 'a' || lx > 'z')
+            {
+                return false;
+            }
+        }
+        else if (x == '\0')
+        {
+            return true;
+        }
+    }
+}
+
+// Names equal with their case.
+inline bool same_text(const char* a, const char* b)
+{
+    return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
+}
+
+// ---- the description's child lists --------------------------------------------------------
+
+// For each entry (and for the top, index -1 stored at 0), the indices of its children in
+// description order: the walk compares an element's name with its parent's few children only.
+// An entry's name for comparing eight bytes at a time: the bytes with 0x20 set (which folds
+// ASCII letters and keeps digits and the terminator apart from every letter) and a mask over
+// the name and its terminator. An element name matches when its own bytes, folded the same
+// way, agree under the mask; "_" folds to 0x7F, which no element name of a table holds.
+struct folded_name
+{
+    static constexpr size_t WORDS = 4;
+    uint64_t word[WORDS] = {};
+    uint64_t mask[WORDS] = {};
+    size_t words = 0; // words that hold the name and its terminator
+};
+
+constexpr uint64_t FOLD = 0x2020202020202020ull;
+
+folded_name fold_name(const char* name)
+{
+    folded_name folded;
+    size_t length = std::strlen(name);
+    Y_ASSERT(length + 1 <= folded_name::WORDS * 8);
+    for (size_t i = 0; i <= length; ++i)
+    {
+        uint64_t byte = static_cast<uint8_t>(name[i]) | 0x20u;
+        folded.word[i / 8] |= byte << (8 * (i % 8));
+        folded.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+    folded.words = length / 8 + 1;
+    return folded;
+}
+
+inline uint64_t load_word(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+struct child_lists
+{
+    std::vector<std::vector<int16_t>> of; // of[parent + 1]
+    std::vector<folded_name> names;       // by entry
+};
+
+const child_lists& children_of(table_kind kind)
+{
+    auto build = [](table_kind k)
+    {
+        child_lists lists;
+        std::span<const table_element> all = table_elements(k);
+        lists.of.resize(all.size() + 1);
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            lists.of[static_cast<size_t>(all[i].parent_index + 1)].push_back(static_cast<int16_t>(i));
+        }
+        for (const std::vector<int16_t>& children : lists.of)
+        {
+            Y_ASSERT(children.size() <= MAX_CHILDREN);
+        }
+        for (const table_element& e : all)
+        {
+            lists.names.push_back(fold_name(e.name));
+        }
+        return lists;
+    };
+    static const child_lists customization = build(table_kind::customization);
+    static const child_lists variants = build(table_kind::variants);
+    return kind == table_kind::customization ? customization : variants;
+}
+
+// The entry at a path of names from "Table" down; -1 when the description has none.
+int16_t entry_at(table_kind kind, std::initializer_list<const char*> path)
+{
+    const table_element* at = nullptr;
+    for (const char* name : path)
+    {
+        at = find_child_element(kind, at, name);
+        if (at == nullptr)
+        {
+            return -1;
+        }
+    }
+    return table_element_index(kind, at);
+}
+
+std::string quoted(const char* text)
+{
+    return std::string("'") + (text != nullptr ? text : "") + "'";
+}
+
+// The known name nearest to `name` within `limit` edits (ASCII case ignored); null when none is.
+// A name that equals one of them ignoring case is no suggestion.
+template <typename Names>
+const std::string* nearest_name(const char* name, const Names& names, uint32_t limit)
+{
+    const std::string* best = nullptr;
+    uint32_t best_distance = limit + 1;
+    for (const std::string& known : names)
+    {
+        uint32_t d = name_distance(name, known, limit);
+        if (d < best_distance)
+        {
+            best = &known;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+// What to offer for a name that is not found: "did you mean" the names within a third of its
+// length (at least two edits), else the three nearest names there are.
+struct offered_names
+{
+    std::vector<std::string> names;
+    bool close = false;
+};
+
+offered_names candidates(const char* name, const std::vector<std::string>& names)
+{
+    uint32_t limit = std::max<uint32_t>(2, static_cast<uint32_t>(std::strlen(name) / 3));
+    std::vector<std::pair<uint32_t, std::string>> near;
+    for (const std::string& known : names)
+    {
+        near.emplace_back(name_distance(name, known, 64), known);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    offered_names out;
+    out.close = !near.empty() && near[0].first <= limit;
+    for (size_t i = 0; i < near.size() && out.names.size() < 3; ++i)
+    {
+        if (!out.close || near[i].first <= limit)
+        {
+            out.names.push_back(near[i].second);
+        }
+    }
+    return out;
+}
+
+std::string name_list_text(const std::vector<std::string>& names, const char* last_joint)
+{
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        out += (i == 0 ? "" : (i + 1 == names.size() ? last_joint : ", ")) + quoted(names[i].c_str());
+    }
+    return out;
+}
+
+// "; did you mean 'a'?" or "; the nearest slots are 'a', 'b' and 'c'" (noun: "slots").
+std::string did_you_mean(const offered_names& offered, const char* noun)
+{
+    if (offered.names.empty())
+    {
+        return {};
+    }
+    if (offered.close)
+    {
+        return "; did you mean " + name_list_text(offered.names, " or ") + "?";
+    }
+    return std::string("; the nearest ") + noun + (offered.names.size() == 1 ? " is " : " are ") +
+           name_list_text(offered.names, " and ");
+}
+
+std::string hex32(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// ---- the walk ------------------------------------------------------------------------------
+
+// A reference of the customization table, resolved once all its slots are known.
+struct deferred_reference
+{
+    bool borrowed; // a borrowed color (else a required component)
+    const char* slot;
+    text_span slot_at;
+    const char* name;
+    text_span name_at;
+    uint32_t color_slot_ordinal; // borrowed: the color slot it stands in
+};
+
+// A name of a list where lookups go by checksum, for duplicates and checksum collisions.
+struct name_entry
+{
+    uint32_t crc;
+    uint32_t order; // in the document
+    std::string_view name;
+    text_span at;
+};
+
+// The first element of each child entry of an element, and how many of each there are, by the
+// child's position in its parent entry's child list.
+struct walk_frame
+{
+    const xml_element* first[MAX_CHILDREN];
+    uint32_t count[MAX_CHILDREN];
+
+    // Only as many entries as the element's entry has children are used.
+    void clear(size_t children)
+    {
+        for (size_t i = 0; i < children; ++i)
+        {
+            first[i] = nullptr;
+            count[i] = 0;
+        }
+    }
+};
+
+class table_walk
+{
+public:
+    table_walk(table_kind kind, const check_request& request, table_findings* out)
+        : kind_(kind), request_(request), out_(out), all_(table_elements(kind)), lists_(children_of(kind))
+    {
+        if (kind == table_kind::customization)
+        {
+            properties_of_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Component_Slots", "Slot",
+                                             "Components", "Component", "Properties"});
+            color_entry_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
+                                           "Components", "Component", "Color_slots", "Color_slot"});
+            required_element_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Component_Slots",
+                                                "Slot", "Components", "Component", "Properties",
+                                                "Variant_component", "Required_list", "Required_Element"});
+            grid_element_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
+                                            "Components", "Component", "Color_slots", "Color_slot",
+                                            "Color_Components_Grid", "Component_Element"});
+            color_slots_entry_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots"});
+            grid_entry_ =
+                entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components",
+                                "Component", "Color_slots", "Color_slot", "Color_Components_Grid"});
+            // A required element and a borrowed color name their slot and component alike.
+            slot_position_ = position_in(required_element_, "Slot");
+            component_position_ = position_in(required_element_, "Component");
+            Y_ASSERT(position_in(grid_element_, "Slot") == slot_position_ &&
+                     position_in(grid_element_, "Component") == component_position_);
+        }
+        else
+        {
+            component_element_ =
+                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+                                "Component_Chances", "Component_Chance", "Components", "Component_Element"});
+            component_chance_ = entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components",
+                                                "Component_Group", "Component_Chances", "Component_Chance"});
+            color_choice_ =
+                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
+                                "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice"});
+            chance_components_ =
+                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+                                "Component_Chances", "Component_Chance", "Components"});
+            chance_externalized_ =
+                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+                                "Component_Chances", "Component_Chance", "Externalized_Components"});
+            slot_position_ = position_in(component_element_, "Slot");
+            component_position_ = position_in(component_element_, "Component");
+            element_position_ = position_in(chance_components_, "Component_Element");
+            externalized_position_ = position_in(chance_externalized_, "Externalized_Component");
+            choice_slot_position_ = position_in(color_choice_, "Slot");
+            choice_component_position_ = position_in(color_choice_, "Component");
+            choice_color_slot_position_ = position_in(color_choice_, "Color_Slot");
+            color_set_entry_ = entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors",
+                                               "Color_Group", "Color_Chances", "Color_Chance",
+                                               "Color_Choices", "Color_Choice", "Color", "Color_Set"});
+            choice_color_ =
+                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
+                                "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice", "Color"});
+        }
+    }
+
+    void run_customization(const xml_element* document, customization_model* model)
+    {
+        model_ = model;
+        walk_frame frame;
+        walk(document, -1, frame);
+        // Without its table and vehicle element the reader fails, and no variant table is read
+        // after it: references to it would only repeat that.
+        model->present =
+            xml_find_child(xml_find_child(document, "Table"), "Custom_vehicle_properties") != nullptr;
+        model->slots = std::move(component_slots_);
+        for (slot_model& slot : color_slots_)
+        {
+            model->slots.push_back(std::move(slot));
+        }
+        for (uint32_t i = 0; i < model->slots.size(); ++i)
+        {
+            model->slot_order.emplace_back(model->slots[i].key, i);
+        }
+        std::sort(model->slot_order.begin(), model->slot_order.end());
+        for (const deferred_reference& ref : deferred_)
+        {
+            ref.borrowed ? resolve_borrowed(*model, ref) : resolve_required(*model, ref);
+        }
+        report_model_duplicates(*model);
+        in_document_order();
+    }
+
+    void run_variants(const xml_element* document, const customization_model& model)
+    {
+        lookup_ = &model;
+        walk_frame frame;
+        walk(document, -1, frame);
+        report_duplicates(variant_names_, "variant", false);
+        in_document_order();
+    }
+
+private:
+    // The position of the child named `name` in the child list of entry `parent`.
+    int8_t position_in(int16_t parent, const char* name) const
+    {
+        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            if (same_name(entry(children[i]).name, name))
+            {
+                return static_cast<int8_t>(i);
+            }
+        }
+        Y_ASSERT(false); // the description names it
+        return -1;
+    }
+
+    // ---- spans
+
+    bool in_text(const char* p) const { return p >= request_.text && p < request_.text + request_.length; }
+
+    // From the "<" of the element's open tag to the end of its name.
+    text_span element_span(const xml_element* e) const
+    {
+        if (!in_text(e->name))
+        {
+            return {};
+        }
+        const char* p = e->name;
+        while (p > request_.text && is_blank(p[-1]))
+        {
+            --p;
+        }
+        if (p > request_.text)
+        {
+            --p; // the "<" (the parser wrote a terminator over it)
+        }
+        auto offset = [this](const char* q) { return static_cast<uint32_t>(q - request_.text); };
+        return {offset(p), offset(e->name) + static_cast<uint32_t>(std::strlen(e->name))};
+    }
+
+    // The element's name alone.
+    text_span name_span(const xml_element* e) const
+    {
+        if (!in_text(e->name))
+        {
+            return {};
+        }
+        uint32_t begin = static_cast<uint32_t>(e->name - request_.text);
+        return {begin, begin + static_cast<uint32_t>(std::strlen(e->name))};
+    }
+
+    // The element's text where it lies in the document; the element itself for a text that was
+    // joined from pieces (it lies in the node pool, not in the document).
+    text_span text_span_of(const xml_element* e) const
+    {
+        if (e->text == nullptr || !in_text(e->text))
+        {
+            return element_span(e);
+        }
+        uint32_t begin = static_cast<uint32_t>(e->text - request_.text);
+        return {begin, begin + static_cast<uint32_t>(std::strlen(e->text))};
+    }
+
+    pending_finding& add(diagnostic_severity severity, const char* class_name, std::string message,
+                         text_span at)
+    {
+        out_->findings.push_back({severity, class_name, std::move(message), at, false, {}, std::nullopt});
+        return out_->findings.back();
+    }
+
+    const table_element& entry(int16_t index) const { return all_[static_cast<size_t>(index)]; }
+
+    const char* entry_name(int16_t index) const
+    {
+        return index < 0 ? "the document's root" : entry(index).name;
+    }
+
+    // ---- children
+
+    // The child entry of `parent` that an element named `name` is; -1 when the reader reads no
+    // such element there. Siblings mostly come in description order, so the search starts
+    // behind the entry found last.
+    int16_t child_entry(int16_t parent, const char* name, size_t* hint) const
+    {
+        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
+        size_t n = children.size();
+        size_t i = *hint < n ? *hint : 0;
+        // Eight bytes at a time where the text surely holds 32 more bytes behind the name.
+        bool by_words = in_text(name) && request_.text + request_.length - name >= 32;
+        uint64_t element[folded_name::WORDS];
+        if (by_words)
+        {
+            for (size_t w = 0; w < folded_name::WORDS; ++w)
+            {
+                element[w] = load_word(name + 8 * w) | FOLD;
+            }
+        }
+        for (size_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0)
+        {
+            bool same = false;
+            if (by_words)
+            {
+                const folded_name& known = lists_.names[static_cast<size_t>(children[i])];
+                uint64_t differ = 0;
+                for (size_t w = 0; w < known.words; ++w)
+                {
+                    differ |= (element[w] ^ known.word[w]) & known.mask[w];
+                }
+                same = differ == 0;
+            }
+            else
+            {
+                same = same_name(entry(children[i]).name, name);
+            }
+            if (same)
+            {
+                *hint = i;
+                return children[i];
+            }
+        }
+        return -1;
+    }
+
+    void unknown_element(const xml_element* e, int16_t parent)
+    {
+        std::vector<std::string> names;
+        for (int16_t c : lists_.of[static_cast<size_t>(parent + 1)])
+        {
+            names.emplace_back(entry(c).name);
+        }
+        const std::string* near = nearest_name(e->name, names, 2);
+        std::string message = "element " + quoted(e->name) + " is not read in " + quoted(entry_name(parent));
+        if (parent < 0)
+        {
+            message =
+                "element " + quoted(e->name) + " is not read: the table is read from its 'Table' element";
+        }
+        if (near != nullptr)
+        {
+            message += "; did you mean " + quoted(near->c_str()) + "?";
+        }
+        add(diagnostic_severity::warning, "unknown-element", std::move(message), element_span(e));
+    }
+
+    // Which kind element of a component's Properties the reader takes: the first present in the
+    // description's order; -1 when none is.
+    int16_t chosen_kind(const xml_element* properties) const
+    {
+        int16_t chosen = -1;
+        size_t hint = 0;
+        for (const xml_element* child = properties->first_child; child != nullptr; child = child->next)
+        {
+            int16_t c = child_entry(properties_of_, child->name, &hint);
+            if (c >= 0 && (chosen < 0 || c < chosen))
+            {
+                chosen = c; // the description lists the kinds in the order the reader tries them
+            }
+        }
+        return chosen;
+    }
+
+    // Whether the reader reads this child where it stands, given its siblings; false after a
+    // finding that says why not.
+    bool child_is_read(const xml_element* parent, int16_t parent_entry, const xml_element* child,
+                       int16_t child_entry_index, int16_t chosen)
+    {
+        if (parent_entry == properties_of_ && child_entry_index != chosen)
+        {
+            add(diagnostic_severity::warning, "unknown-element",
+                "element " + quoted(child->name) + " is not read: the component's kind is " +
+                    quoted(entry(chosen).name) + ", which the reader looks for first",
+                element_span(child));
+            return false;
+        }
+        if (parent_entry == color_entry_ && child_entry_index == grid_entry_ &&
+            xml_get_text(xml_find_child(parent, "Material_list"), nullptr) != nullptr)
+        {
+            add(diagnostic_severity::warning, "unknown-element",
+                "element 'Color_Components_Grid' is not read: the color has a 'Material_list'",
+                element_span(child));
+            return false;
+        }
+        if (parent_entry == choice_color_ && child_entry_index == color_set_entry_ &&
+            xml_get_text(xml_find_child(parent, "Color_Pool"), nullptr) != nullptr)
+        {
+            add(diagnostic_severity::warning, "unknown-element",
+                "element 'Color_Set' is not read: the choice has a 'Color_Pool'", element_span(child));
+            return false;
+        }
+        return true;
+    }
+
+    void walk(const xml_element* e, int16_t e_entry, walk_frame& frame)
+    {
+        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
+        frame.clear(children.size());
+        const xml_element** first = frame.first;
+        uint32_t* count = frame.count;
+        int16_t chosen = e_entry == properties_of_ && e_entry >= 0 ? chosen_kind(e) : -1;
+        size_t hint = 0;
+        for (const xml_element* child = e->first_child; child != nullptr; child = child->next)
+        {
+            int16_t c = child_entry(e_entry, child->name, &hint);
+            if (c < 0)
+            {
+                unknown_element(child, e_entry);
+                continue;
+            }
+            const table_element& ce = entry(c);
+            size_t slot = hint;
+            ++count[slot];
+            if (!ce.repeats && first[slot] != nullptr)
+            {
+                pending_finding& f = add(diagnostic_severity::warning, "unknown-element",
+                                         "a second " + quoted(child->name) + " in " +
+                                             quoted(entry_name(e_entry)) + " is not read: only the first is",
+                                         element_span(child));
+                f.notes.push_back(
+                    {kind_, element_span(first[slot]), "the first " + quoted(ce.name) + " is here"});
+                continue;
+            }
+            if (first[slot] == nullptr)
+            {
+                first[slot] = child;
+            }
+            if (ce.repeats && ce.max_count != 0 && count[slot] == uint32_t{ce.max_count} + 1)
+            {
+                add(diagnostic_severity::error, "count-limit",
+                    "more than " + std::to_string(ce.max_count) + " " + quoted(ce.name) + " in " +
+                        quoted(entry_name(e_entry)) + ": the read fails",
+                    element_span(child));
+            }
+            if (!child_is_read(e, e_entry, child, c, chosen))
+            {
+                continue;
+            }
+            visit(child, c);
+        }
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            const table_element& ce = entry(children[i]);
+            if (ce.required && first[i] == nullptr)
+            {
+                missing(e, e_entry, ce);
+            }
+        }
+        if (e_entry >= 0 && e_entry == properties_of_ && chosen < 0)
+        {
+            std::string kinds;
+            for (int16_t c : children)
+            {
+                kinds += (kinds.empty() ? "" : ", ") + std::string(entry(c).name);
+            }
+            add(diagnostic_severity::error, "unknown-type",
+                "the component has no kind: 'Properties' holds none of " + kinds + "; the read fails",
+                element_span(e));
+        }
+    }
+
+    void missing(const xml_element* e, int16_t e_entry, const table_element& needed)
+    {
+        diagnostic_severity severity =
+            needed.fails_without ? diagnostic_severity::error : diagnostic_severity::warning;
+        std::string message = quoted(entry_name(e_entry)) + " has no " + quoted(needed.name) +
+                              (needed.fails_without ? ": the read fails" : "");
+        if (e_entry < 0)
+        {
+            message = "the table has no 'Table' element: the read fails";
+        }
+        add(severity, "missing-element", std::move(message), element_span(e));
+    }
+
+    // ---- one element
+
+    void visit(const xml_element* e, int16_t index)
+    {
+        const table_element& el = entry(index);
+        switch (el.kind)
+        {
+        case element_kind::container:
+        {
+            walk_frame frame;
+            enter(e, index);
+            walk(e, index, frame);
+            leave(e, index, frame);
+            return;
+        }
+        case element_kind::int_number:
+        case element_kind::uint_number:
+        case element_kind::float_number:
+        case element_kind::yes_no:
+        case element_kind::choice:
+            if (e->text != nullptr && !plainly_read(el, e->text))
+            {
+                check_value(e, el);
+            }
+            return;
+        case element_kind::list:
+            if (e->text != nullptr)
+            {
+                check_list(e, el);
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    // The common texts that need no closer look: a plain decimal number inside its field, an
+    // exact yes or no. Everything else goes through read_stored_value.
+    static bool plainly_read(const table_element& el, const char* text)
+    {
+        switch (el.kind)
+        {
+        case element_kind::int_number:
+        case element_kind::uint_number:
+        {
+            const char* p = text;
+            bool negative = *p == '-';
+            if (negative && el.kind == element_kind::int_number)
+            {
+                ++p;
+            }
+            if (*p == '0')
+            {
+                return p[1] == '\0';
+            }
+            int64_t value = 0;
+            int digits = 0;
+            for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+            {
+                value = value * 10 + (*p - '0');
+            }
+            if (*p != '\0' || digits == 0 || digits > 9)
+            {
+                return false;
+            }
+            value = negative ? -value : value;
+            return value >= el.min && value <= el.max;
+        }
+        case element_kind::float_number:
+        {
+            const char* p = text;
+            if (*p == '-')
+            {
+                ++p;
+            }
+            bool digit = false, point = false;
+            for (; *p != '\0'; ++p)
+            {
+                if (*p >= '0' && *p <= '9')
+                {
+                    digit = true;
+                }
+                else if (*p == '.' && !point)
+                {
+                    point = true;
+                }
+                else
+                {
+                    return false;
+                }
+            }
+            return digit;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void check_value(const xml_element* e, const table_element& el)
+    {
+        stored_reading reading = read_stored_value(el, e->text);
+        if (reading.class_name == nullptr)
+        {
+            return;
+        }
+        std::string message;
+        if (el.kind == element_kind::yes_no)
+        {
+            message = std::string(el.name) + " " + quoted(e->text) + " is " + reading.why + ": it reads as " +
+                      reading.stored;
+        }
+        else if (el.kind == element_kind::choice)
+        {
+            message = std::string(el.name) + " " + quoted(e->text) + " is " + reading.why + ": it reads as " +
+                      reading.stored;
+        }
+        else
+        {
+            message = std::string(el.name) + " " + quoted(e->text) + " is " + describe_reading(reading);
+        }
+        pending_finding& f = add(diagnostic_severity::warning, reading.class_name, "", text_span_of(e));
+        if (el.kind == element_kind::choice)
+        {
+            std::vector<std::string> words;
+            for (const char* const* w = el.choices; *w != nullptr; ++w)
+            {
+                words.emplace_back(*w);
+            }
+            const std::string* near = nearest_name(e->text, words, 2);
+            if (near != nullptr)
+            {
+                message += "; did you mean " + quoted(near->c_str()) + "?";
+                f.fix = pending_fix{text_span_of(e), *near};
+            }
+        }
+        f.message = std::move(message);
+    }
+
+    void check_list(const xml_element* e, const table_element& el)
+    {
+        list_reading reading = read_list(el, e->text);
+        if (reading.cut)
+        {
+            add(diagnostic_severity::warning, "value-range",
+                quoted(el.name) + " is longer than " + std::to_string(el.max_text) +
+                    " characters: only the first " + std::to_string(el.max_text) + " are read",
+                text_span_of(e));
+        }
+        if (el.max != 0 && reading.items > el.max)
+        {
+            add(diagnostic_severity::error, "count-limit",
+                quoted(el.name) + " holds " + std::to_string(reading.items) + " items, more than " +
+                    std::to_string(el.max) + ": the read fails",
+                text_span_of(e));
+        }
+        if (!reading.first_bad_item.empty())
+        {
+            add(diagnostic_severity::warning, "number-format",
+                "item " + quoted(reading.first_bad_item.c_str()) + " of " + quoted(el.name) +
+                    " is stored as " + std::to_string(reading.first_bad_value) +
+                    " (not a plain decimal number)",
+                text_span_of(e));
+        }
+    }
+
+    // ---- symbols
+
+    // The symbol a container defines, named by its "Name" child; null without one (the walk
+    // reports a missing "Name"). Name is mostly the first child, so this costs one compare.
+    const xml_element* symbol_name(const xml_element* e, symbol_kind kind, const std::string& parent)
+    {
+        const xml_element* name = xml_find_child(e, "Name");
+        if (name == nullptr || name->text == nullptr)
+        {
+            return nullptr;
+        }
+        if (request_.collect_symbols)
+        {
+            out_->symbols.push_back({kind, name->text, parent, text_span_of(name)});
+        }
+        return name;
+    }
+
+    // Names of one list that lookups find by checksum: a second one of the same name, or a
+    // different name of the same checksum, is reported at the later one.
+    void report_duplicates(std::vector<name_entry>& names, const char* what, bool case_sensitive)
+    {
+        if (names.size() < 2)
+        {
+            return;
+        }
+        std::sort(names.begin(), names.end(),
+                  [](const name_entry& x, const name_entry& y)
+                  { return x.crc != y.crc ? x.crc < y.crc : x.order < y.order; });
+        for (size_t i = 1; i < names.size(); ++i)
+        {
+            size_t first_index = i - 1;
+            while (first_index > 0 && names[first_index - 1].crc == names[i].crc)
+            {
+                --first_index;
+            }
+            if (names[first_index].crc != names[i].crc)
+            {
+                continue;
+            }
+            const name_entry& first = names[first_index];
+            const name_entry& later = names[i];
+            std::string first_name(first.name), later_name(later.name);
+            bool same = case_sensitive ? first.name == later.name
+                                       : str_equal_nocase(first_name.c_str(), later_name.c_str());
+            if (same)
+            {
+                pending_finding& f = add(diagnostic_severity::warning, "duplicate-name",
+                                         std::string("a second ") + what + " named " +
+                                             quoted(later_name.c_str()) + ": lookups by name find the first",
+                                         later.at);
+                f.notes.push_back(
+                    {kind_, first.at,
+                     std::string("the first ") + what + " " + quoted(first_name.c_str()) + " is here"});
+            }
+            else
+            {
+                pending_finding& f =
+                    add(diagnostic_severity::warning, "checksum-collision",
+                        std::string("the ") + what + " names " + quoted(first_name.c_str()) + " and " +
+                            quoted(later_name.c_str()) + " have the same checksum " + hex32(later.crc) +
+                            ": the game cannot tell them apart",
+                        later.at);
+                f.notes.push_back({kind_, first.at, quoted(first_name.c_str()) + " is here"});
+            }
+        }
+    }
+
+    // Slots by name over the whole table, components by name within their slot, colors by name
+    // (with case) within their component: the lists the game looks names up in.
+    void report_model_duplicates(const customization_model& model)
+    {
+        std::vector<name_entry> names;
+        auto collect =
+            [&names](uint32_t crc, uint32_t order, const std::string& name, text_span at, bool named)
+        {
+            if (named)
+            {
+                names.push_back({crc, order, name, at});
+            }
+        };
+        for (uint32_t s = 0; s < model.slots.size(); ++s)
+        {
+            const slot_model& slot = model.slots[s];
+            collect(slot.crc, slot.at.begin, slot.name, slot.at, slot.named);
+        }
+        report_duplicates(names, "slot", false);
+        for (const slot_model& slot : model.slots)
+        {
+            names.clear();
+            for (const component_model& c : slot.components)
+            {
+                collect(c.crc, c.at.begin, c.name, c.at, c.named);
+            }
+            report_duplicates(names, "component of this slot", false);
+            for (const component_model& c : slot.components)
+            {
+                names.clear();
+                for (const color_model& color : c.colors)
+                {
+                    collect(color.crc, color.at.begin, color.name, color.at, color.named);
+                }
+                report_duplicates(names, "color of this component", true);
+            }
+        }
+    }
+
+    // The findings of one table in the order of the places they name.
+    void in_document_order()
+    {
+        std::stable_sort(out_->findings.begin(), out_->findings.end(),
+                         [](const pending_finding& x, const pending_finding& y)
+                         { return x.at.begin < y.at.begin; });
+    }
+
+    void enter(const xml_element* e, int16_t index)
+    {
+        const table_element& el = entry(index);
+        if (kind_ == table_kind::customization)
+        {
+            enter_customization(e, el);
+        }
+        else if (el.symbol == defines_symbol::variant)
+        {
+            const xml_element* name = symbol_name(e, symbol_kind::variant, {});
+            if (name != nullptr)
+            {
+                variant_names_.push_back({crc_str_lower(name->text, 0),
+                                          static_cast<uint32_t>(variant_names_.size()), name->text,
+                                          text_span_of(name)});
+            }
+        }
+    }
+
+    void enter_customization(const xml_element* e, const table_element& el)
+    {
+        switch (el.symbol)
+        {
+        case defines_symbol::slot:
+        {
+            bool color = el.parent_index == color_slots_entry_;
+            std::vector<slot_model>& slots = color ? color_slots_ : component_slots_;
+            if (component_slots_.size() + color_slots_.size() == SLOTS_MAX)
+            {
+                add(diagnostic_severity::error, "count-limit", "more than 256 slots: the read fails",
+                    element_span(e));
+            }
+            const xml_element* name = symbol_name(e, symbol_kind::slot, {});
+            slot_model& slot = slots.emplace_back();
+            slot.color = color;
+            slot.named = name != nullptr;
+            slot.name = name != nullptr ? name->text : "";
+            slot.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
+            slot.key = name_key(name != nullptr ? name->text : nullptr, false);
+            slot.at = name != nullptr ? text_span_of(name) : element_span(e);
+            slot_ = &slot;
+            return;
+        }
+        case defines_symbol::component:
+        {
+            const xml_element* name =
+                symbol_name(e, symbol_kind::component, slot_ != nullptr ? slot_->name : "");
+            if (slot_ == nullptr)
+            {
+                return;
+            }
+            component_model& component = slot_->components.emplace_back();
+            component.color = slot_->color;
+            component.named = name != nullptr;
+            component.name = name != nullptr ? name->text : "";
+            component.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
+            component.key = name_key(name != nullptr ? name->text : nullptr, false);
+            component.at = name != nullptr ? text_span_of(name) : element_span(e);
+            component_ = &component;
+            return;
+        }
+        case defines_symbol::color_slot:
+        {
+            const xml_element* name =
+                symbol_name(e, symbol_kind::color_slot, component_ != nullptr ? component_->name : "");
+            if (component_ == nullptr)
+            {
+                return;
+            }
+            // A color without a name is still a color of the component: its index counts.
+            const char* text = name != nullptr ? name->text : nullptr;
+            color_model& color = component_->colors.emplace_back();
+            color.named = text != nullptr;
+            color.name = text != nullptr ? text : "";
+            color.crc = crc_str_n(text, 0, CRC_NO_LIMIT);
+            color.key = name_key(text, true);
+            color.at = name != nullptr ? text_span_of(name) : element_span(e);
+            color_ = &color;
+            return;
+        }
+        case defines_symbol::palette:
+            symbol_name(e, symbol_kind::palette, color_ != nullptr ? color_->name : "");
+            return;
+        default:
+            return;
+        }
+    }
+
+    // The first child of a holder at a position of its entry's child list; null when absent.
+    static const xml_element* child_at(const walk_frame& frame, int8_t position)
+    {
+        return position >= 0 ? frame.first[position] : nullptr;
+    }
+
+    void leave(const xml_element* e, int16_t index, const walk_frame& frame)
+    {
+        if (index < 0)
+        {
+            return;
+        }
+        if (index == required_element_ || index == grid_element_)
+        {
+            defer(e, frame, index == grid_element_);
+        }
+        else if (index == component_element_ && lookup_ != nullptr)
+        {
+            resolve_variant_component(e, frame);
+        }
+        else if (index == color_choice_ && lookup_ != nullptr)
+        {
+            resolve_color_choice(e, frame);
+        }
+        else if (index == chance_components_)
+        {
+            chance_entries_ += frame.count[element_position_];
+        }
+        else if (index == chance_externalized_)
+        {
+            chance_entries_ += frame.count[externalized_position_];
+        }
+        else if (index == component_chance_)
+        {
+            if (chance_entries_ > CHANCE_ENTRIES_MAX)
+            {
+                add(diagnostic_severity::error, "count-limit",
+                    "the chance names " + std::to_string(chance_entries_) +
+                        " components, more than 255: the read fails",
+                    element_span(e));
+            }
+            chance_entries_ = 0;
+        }
+    }
+
+    // ---- references
+
+    void defer(const xml_element* e, const walk_frame& frame, bool borrowed)
+    {
+        const xml_element* slot = child_at(frame, slot_position_);
+        const xml_element* name = child_at(frame, component_position_);
+        if (!borrowed && ++required_count_ == PENDING_MAX + 1)
+        {
+            add(diagnostic_severity::error, "count-limit",
+                "more than 64 required components in the table: the read fails", element_span(e));
+        }
+        deferred_.push_back(
+            {borrowed, xml_get_text(slot, nullptr), slot != nullptr ? text_span_of(slot) : element_span(e),
+             xml_get_text(name, nullptr), name != nullptr ? text_span_of(name) : element_span(e),
+             static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
+    }
+
+    void record_reference(symbol_kind kind, const char* name, const std::string& parent, text_span at,
+                          bool resolved)
+    {
+        if (request_.collect_symbols)
+        {
+            out_->references.push_back({kind, name != nullptr ? name : "", parent, at, resolved});
+        }
+    }
+
+    // The slot names of the model's slots, for candidates.
+    static std::vector<std::string> slot_names(const customization_model& model, size_t count)
+    {
+        std::vector<std::string> names;
+        for (size_t s = 0; s < count && s < model.slots.size(); ++s)
+        {
+            names.push_back(model.slots[s].name);
+        }
+        return names;
+    }
+
+    // One close name replaces the text that named the missing one.
+    static void offer_fix(pending_finding& f, const offered_names& near, text_span at)
+    {
+        if (near.close && near.names.size() == 1)
+        {
+            f.fix = pending_fix{at, near.names[0]};
+        }
+    }
+
+    // A component named in this table or the variant table, found as the readers find it: in the
+    // first of the first `slot_count` slots of that name that has it. Reports what is not found,
+    // once, at the text that names it.
+    const component_model* find_component(const customization_model& model, size_t slot_count,
+                                          const char* slot_text, text_span slot_at,
+                                          const char* component_text, text_span component_at,
+                                          const char* what, const char* where)
+    {
+        uint32_t slot_key = name_key(slot_text, false);
+        uint32_t component_key = name_key(component_text, false);
+        const slot_model* first_slot = nullptr;
+        auto same_name_slots = std::lower_bound(model.slot_order.begin(), model.slot_order.end(),
+                                                std::pair<uint32_t, uint32_t>{slot_key, 0});
+        for (auto it = same_name_slots; it != model.slot_order.end() && it->first == slot_key; ++it)
+        {
+            if (it->second >= slot_count)
+            {
+                break; // in slot order: the rest lie beyond the slots searched
+            }
+            const slot_model& slot = model.slots[it->second];
+            if (!same_name(slot.name.c_str(), slot_text != nullptr ? slot_text : ""))
+            {
+                continue;
+            }
+            first_slot = first_slot != nullptr ? first_slot : &slot;
+            for (const component_model& component : slot.components)
+            {
+                if (component.key == component_key &&
+                    same_name(component.name.c_str(), component_text != nullptr ? component_text : ""))
+                {
+                    record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
+                    record_reference(symbol_kind::component, component_text, slot.name, component_at, true);
+                    return &component;
+                }
+            }
+        }
+        if (first_slot == nullptr)
+        {
+            record_reference(symbol_kind::slot, slot_text, {}, slot_at, false);
+            record_reference(symbol_kind::component, component_text, slot_text != nullptr ? slot_text : "",
+                             component_at, false);
+            if (!model.present)
+            {
+                return nullptr;
+            }
+            offered_names near =
+                candidates(slot_text != nullptr ? slot_text : "", slot_names(model, slot_count));
+            pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
+                                     std::string(what) + "no slot " + quoted(slot_text) + " in the " + where +
+                                         did_you_mean(near, "slots"),
+                                     slot_at);
+            offer_fix(f, near, slot_at);
+            return nullptr;
+        }
+        record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
+        record_reference(symbol_kind::component, component_text, first_slot->name, component_at, false);
+        std::vector<std::string> names;
+        for (const component_model& c : first_slot->components)
+        {
+            names.push_back(c.name);
+        }
+        offered_names near = candidates(component_text != nullptr ? component_text : "", names);
+        pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
+                                 std::string(what) + "no component " + quoted(component_text) + " in slot " +
+                                     quoted(first_slot->name.c_str()) + did_you_mean(near, "components"),
+                                 component_at);
+        f.notes.push_back({table_kind::customization, first_slot->at,
+                           "slot " + quoted(first_slot->name.c_str()) + " is here"});
+        offer_fix(f, near, component_at);
+        return nullptr;
+    }
+
+    void resolve_required(const customization_model& model, const deferred_reference& ref)
+    {
+        size_t component_slots = 0;
+        while (component_slots < model.slots.size() && !model.slots[component_slots].color)
+        {
+            ++component_slots;
+        }
+        find_component(model, component_slots, ref.slot, ref.slot_at, ref.name, ref.name_at,
+                       "required component: ", "component slots");
+    }
+
+    void resolve_borrowed(const customization_model& model, const deferred_reference& ref)
+    {
+        size_t component_slots = 0;
+        while (component_slots < model.slots.size() && !model.slots[component_slots].color)
+        {
+            ++component_slots;
+        }
+        size_t before = component_slots + ref.color_slot_ordinal; // the slots read before this one
+        uint32_t slot_key = name_key(ref.slot, false);
+        uint32_t color_key = name_key(ref.name, true);
+        std::vector<std::string> colors;
+        const slot_model* later = nullptr; // a slot of that name at or after this one
+        for (size_t s = 0; s < model.slots.size(); ++s)
+        {
+            const slot_model& slot = model.slots[s];
+            if (slot.key != slot_key || !same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""))
+            {
+                continue;
+            }
+            if (s >= before)
+            {
+                later = later != nullptr ? later : &slot;
+                continue;
+            }
+            for (const component_model& c : slot.components)
+            {
+                for (const color_model& color : c.colors)
+                {
+                    if (color.key == color_key && same_text(color.name.c_str(), ref.name))
+                    {
+                        record_reference(symbol_kind::slot, ref.slot, {}, ref.slot_at, true);
+                        record_reference(symbol_kind::color_slot, ref.name, c.name, ref.name_at, true);
+                        return;
+                    }
+                    colors.push_back(color.name);
+                }
+            }
+        }
+        record_reference(symbol_kind::color_slot, ref.name, ref.slot != nullptr ? ref.slot : "", ref.name_at,
+                         false);
+        offered_names near = candidates(ref.name != nullptr ? ref.name : "", colors);
+        pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
+                                 "borrowed color: no color " + quoted(ref.name) + " in a slot " +
+                                     quoted(ref.slot) + " before this one" + did_you_mean(near, "colors"),
+                                 ref.name_at);
+        if (later != nullptr)
+        {
+            f.notes.push_back({table_kind::customization, later->at,
+                               "slot " + quoted(later->name.c_str()) +
+                                   " is here, at or after this one: only earlier slots are searched"});
+        }
+        offer_fix(f, near, ref.name_at);
+    }
+
+    void resolve_variant_component(const xml_element* e, const walk_frame& frame)
+    {
+        const xml_element* slot = child_at(frame, slot_position_);
+        const xml_element* name = child_at(frame, component_position_);
+        find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
+                       slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
+                       name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
+    }
+
+    void resolve_color_choice(const xml_element* e, const walk_frame& frame)
+    {
+        const xml_element* slot = child_at(frame, choice_slot_position_);
+        const xml_element* name = child_at(frame, choice_component_position_);
+        const component_model* component = find_component(
+            *lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
+            slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
+            name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
+        const xml_element* color_slot = child_at(frame, choice_color_slot_position_);
+        const char* color_text = xml_get_text(color_slot, nullptr);
+        text_span color_at = color_slot != nullptr ? text_span_of(color_slot) : element_span(e);
+        if (component == nullptr)
+        {
+            // Reported once, at the component; the color cannot be looked for.
+            record_reference(symbol_kind::color_slot, color_text, xml_get_text(name, ""), color_at, false);
+            return;
+        }
+        uint32_t key = name_key(color_text, true);
+        std::vector<std::string> names;
+        if (component->color)
+        {
+            for (const color_model& color : component->colors)
+            {
+                if (color.key == key && same_text(color.name.c_str(), color_text))
+                {
+                    record_reference(symbol_kind::color_slot, color_text, component->name, color_at, true);
+                    return;
+                }
+                names.push_back(color.name);
+            }
+        }
+        record_reference(symbol_kind::color_slot, color_text, component->name, color_at, false);
+        offered_names near = candidates(color_text != nullptr ? color_text : "", names);
+        std::string message = component->color
+                                  ? "no color " + quoted(color_text) + " in component " +
+                                        quoted(component->name.c_str()) +
+                                        " (color names keep their case): the choice takes its first color" +
+                                        did_you_mean(near, "colors")
+                                  : "no color " + quoted(color_text) + ": component " +
+                                        quoted(component->name.c_str()) + " is not a color component";
+        pending_finding& f =
+            add(diagnostic_severity::warning, "unresolved-reference", std::move(message), color_at);
+        f.notes.push_back({table_kind::customization, component->at,
+                           "component " + quoted(component->name.c_str()) + " is here"});
+        offer_fix(f, near, color_at);
+    }
+
+    table_kind kind_;
+    const check_request& request_;
+    table_findings* out_;
+    std::span<const table_element> all_;
+    const child_lists& lists_;
+
+    int16_t properties_of_ = -2, color_entry_ = -2, required_element_ = -2, grid_element_ = -2;
+    int16_t component_element_ = -2, component_chance_ = -2, color_choice_ = -2, choice_color_ = -2;
+
+    customization_model* model_ = nullptr;
+    const customization_model* lookup_ = nullptr;
+    std::vector<slot_model> component_slots_, color_slots_;
+    slot_model* slot_ = nullptr;
+    component_model* component_ = nullptr;
+    color_model* color_ = nullptr;
+    std::vector<deferred_reference> deferred_;
+    uint32_t required_count_ = 0;
+    std::vector<name_entry> variant_names_;
+    int16_t grid_entry_ = -2, color_set_entry_ = -2;
+    int16_t color_slots_entry_ = -2, chance_components_ = -2, chance_externalized_ = -2;
+    // Positions of the holders' children in their entries' child lists.
+    int8_t slot_position_ = -1, component_position_ = -1, element_position_ = 0, externalized_position_ = 0;
+    int8_t choice_slot_position_ = -1, choice_component_position_ = -1, choice_color_slot_position_ = -1;
+    uint32_t chance_entries_ = 0;
+};
+
+} // namespace
+
+void check_customization_tree(const xml_element* document, const check_request& request,
+                              customization_model* model, table_findings* out)
+{
+    table_walk walk(table_kind::customization, request, out);
+    walk.run_customization(document, model);
+}
+
+void check_variant_tree(const xml_element* document, const check_request& request,
+                        const customization_model& model, table_findings* out)
+{
+    table_walk walk(table_kind::variants, request, out);
+    walk.run_variants(document, model);
+}
+
+uint32_t name_key(const char* name, bool case_sensitive)
+{
+    uint32_t key = 2166136261u; // FNV-1a
+    for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c)
+    {
+        char byte = *c;
+        if (!case_sensitive && byte >= 'A' && byte <= 'Z')
+        {
+            byte = static_cast<char>(byte - 'A' + 'a');
+        }
+        key = (key ^ static_cast<uint8_t>(byte)) * 16777619u;
+    }
+    return key;
+}

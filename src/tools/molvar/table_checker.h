@@ -1,0 +1,137 @@
+// The checks of one parsed table against the table description, on the tree a reader built:
+// findings, symbols and references with byte offsets into the table's text. Lines and columns
+// come later (text_lines.h), from the text as it was before the parser wrote its terminators
+// into it.
+//
+// The walk visits every element once, in document order, and is the one place that walks a
+// whole table for the checks: whatever makes the readers' walks faster can serve it too.
+#pragma once
+
+#include "diagnostic.h"
+#include "table_check.h"
+#include "table_format.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct xml_element;
+
+// Byte offsets into a table's text, end exclusive.
+struct text_span
+{
+    uint32_t begin = 0;
+    uint32_t end = 0;
+};
+
+struct pending_note
+{
+    table_kind table;
+    text_span at;
+    std::string message;
+};
+
+struct pending_fix
+{
+    text_span at;
+    std::string replacement;
+};
+
+struct pending_finding
+{
+    diagnostic_severity severity;
+    const char* class_name;
+    std::string message;
+    text_span at;
+    bool whole_file = false; // about the file, not a place in it
+    std::vector<pending_note> notes;
+    std::optional<pending_fix> fix;
+};
+
+struct pending_symbol
+{
+    symbol_kind kind;
+    std::string name;
+    std::string parent;
+    text_span at;
+};
+
+struct pending_reference
+{
+    symbol_kind kind;
+    std::string name;
+    std::string parent;
+    text_span at;
+    bool resolved;
+};
+
+struct table_findings
+{
+    std::vector<pending_finding> findings;
+    std::vector<pending_symbol> symbols;       // only when asked for
+    std::vector<pending_reference> references; // only when asked for
+};
+
+// What the customization table defines, kept for the variant table's references after the
+// customization document is gone. Slots stand in the readers' order: the component slots, then
+// the color slots.
+struct color_model
+{
+    std::string name;
+    uint32_t crc; // crc_str_n: colors are found with their case
+    uint32_t key; // name_key with case: what references look it up by
+    text_span at;
+    bool named = false; // it has a "Name"
+};
+
+struct component_model
+{
+    std::string name;
+    uint32_t crc; // crc_str_lower
+    uint32_t key; // name_key without case
+    text_span at;
+    bool color = false;
+    bool named = false;
+    std::vector<color_model> colors;
+};
+
+struct slot_model
+{
+    std::string name;
+    uint32_t crc; // crc_str_lower
+    uint32_t key; // name_key without case
+    text_span at;
+    bool color = false;
+    bool named = false;
+    std::vector<component_model> components;
+};
+
+struct customization_model
+{
+    bool present = false; // a customization table was read (its slots may still be none)
+    std::vector<slot_model> slots;
+    std::vector<std::pair<uint32_t, uint32_t>> slot_order; // (key, index), sorted: slots by name
+};
+
+// A quick hash of a name (ASCII case folded unless case_sensitive) that references are looked up
+// by; equal names have equal keys. The checksums the game uses stay for telling duplicates and
+// collisions; a reference that matches by name matches by checksum too.
+uint32_t name_key(const char* name, bool case_sensitive);
+
+struct check_request
+{
+    const char* text = nullptr; // the parsed text the tree's names point into
+    size_t length = 0;
+    bool collect_symbols = false; // fill symbols and references (the editor wants them)
+};
+
+// Checks a customization document (its root element) and fills the model.
+void check_customization_tree(const xml_element* document, const check_request& request,
+                              customization_model* model, table_findings* out);
+
+// Checks a variant document; references resolve against the model when it is present, and are
+// not reported otherwise.
+void check_variant_tree(const xml_element* document, const check_request& request,
+                        const customization_model& model, table_findings* out);

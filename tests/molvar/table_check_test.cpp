@@ -1,0 +1,188 @@
+// The checks of a table pair held in memory: the example vehicle with one mistake each, and the
+// exact lines each mistake reports.
+#include "table_check.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+std::string example(const char* name)
+{
+    std::ifstream in(std::string(YLIB_TEST_SOURCE_ROOT) + "/examples/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string& customization_text()
+{
+    static const std::string text = example("coupe_customization.xtbl");
+    return text;
+}
+
+const std::string& variants_text()
+{
+    static const std::string text = example("coupe_variants.xtbl");
+    return text;
+}
+
+// The text with the first occurrence of `from` replaced by `to` (which must be there).
+std::string changed(const std::string& text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos)
+    {
+        return text;
+    }
+    return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+std::string all_text(const table_check_result& result)
+{
+    return render_text(result.customization) + render_text(result.variants);
+}
+
+table_check_result check_pair(const std::string& customization, const std::string& variants)
+{
+    return check_tables({"coupe_customization.xtbl", customization}, {"coupe_variants.xtbl", variants});
+}
+
+TEST(table_check, the_example_vehicle_has_no_findings)
+{
+    table_check_result result = check_pair(customization_text(), variants_text());
+    EXPECT_EQ(all_text(result), "");
+}
+
+struct mistake
+{
+    bool in_variants;
+    const char* from; // a piece of text, or with rename an element name
+    const char* to;
+    const char* expected; // every line the pair reports
+    bool rename = false;  // the first element named `from` is renamed, open and close tag
+};
+
+// The first element named `from` renamed `to`.
+std::string renamed(const std::string& text, const std::string& from, const std::string& to)
+{
+    std::string open = changed(text, "<" + from + ">", "<" + to + ">");
+    return changed(open, "</" + from + ">", "</" + to + ">");
+}
+
+std::string with_mistake(const std::string& text, const mistake& m)
+{
+    return m.rename ? renamed(text, m.from, m.to) : changed(text, m.from, m.to);
+}
+
+const mistake MISTAKES[] = {
+    {false, "<Price>2500</Price>", "<Prise>2500</Prise>",
+     "coupe_customization.xtbl:41:15: warning: element 'Prise' is not read in 'Component'; did you mean "
+     "'Price'? [-Wunknown-element]\n"},
+    {false, "<Price>2500</Price>", "<Price>1500abc</Price>",
+     "coupe_customization.xtbl:41:22: warning: Price '1500abc' is stored as 1500 (reading stops at 'a') "
+     "[-Wnumber-format]\n"},
+    {false, "<Price>2500</Price>", "<Price>1,500</Price>",
+     "coupe_customization.xtbl:41:22: warning: Price '1,500' is stored as 1 (reading stops at ',') "
+     "[-Wnumber-format]\n"},
+    {false, "<Price>2500</Price>", "<Price>1500.50</Price>",
+     "coupe_customization.xtbl:41:22: warning: Price '1500.50' is stored as 1500 (reading stops at '.') "
+     "[-Wnumber-format]\n"},
+    {false, "<Price>2500</Price>", "<Price>0100</Price>",
+     "coupe_customization.xtbl:41:22: warning: Price '0100' is stored as 64 (octal) [-Wnumber-format]\n"},
+    {false, "<Price>2500</Price>", "<Price>08</Price>",
+     "coupe_customization.xtbl:41:22: warning: Price '08' is stored as 0 (octal; reading stops at '8') "
+     "[-Wnumber-format]\n"},
+    {true, "<Weight>3</Weight>", "<Weight>five</Weight>",
+     "coupe_variants.xtbl:9:19: warning: Weight 'five' is stored as 0 (not a number) [-Wnumber-format]\n"},
+    {true, "<Front_Width>205</Front_Width>", "<Front_Width>315</Front_Width>",
+     "coupe_variants.xtbl:59:28: warning: Front_Width '315' is stored as 59: the field is 8 bits "
+     "[-Wvalue-range]\n"},
+    {true, "<File_Id>7</File_Id>", "<File_Id>70000</File_Id>",
+     "coupe_variants.xtbl:15:20: warning: File_Id '70000' is stored as 0xFFFE: the field holds at most "
+     "0xFFFF [-Wvalue-range]\n"},
+    {true, "<File_Id>7</File_Id>", "<File_Id>-1</File_Id>",
+     "coupe_variants.xtbl:15:20: warning: File_Id '-1' is stored as 0xFFFE (a minus sign wraps around) "
+     "[-Wnumber-format]\n"},
+    {false, "<Red>255</Red>", "<Red>300</Red>",
+     "coupe_customization.xtbl:99:31: warning: Red '300' is stored as 255: held at 255 [-Wvalue-range]\n"},
+    {false, "<Buyable>yes</Buyable>", "<Buyable>on</Buyable>",
+     "coupe_customization.xtbl:27:24: warning: Buyable 'on' is neither 'yes' nor 'no': it reads as no "
+     "[-Wyes-no]\n"},
+    {true, "<Has_Peg>1</Has_Peg>", "<Has_Peg>yes</Has_Peg>",
+     "coupe_variants.xtbl:69:20: warning: Has_Peg 'yes' is neither '1' nor '0': it reads as no [-Wyes-no]\n"},
+    {true, "<Slot>engine</Slot>", "<Slot>motor</Slot>",
+     "coupe_variants.xtbl:78:46: error: no slot 'motor' in the customization table; the nearest slots are "
+     "'plate', 'wheels' and 'decals' [-Wunresolved-reference]\n"},
+    {true, "<Component>street_tune</Component>", "<Component>street_tuned</Component>",
+     "coupe_variants.xtbl:78:70: error: no component 'street_tuned' in slot 'engine'; did you mean "
+     "'street_tune'? [-Wunresolved-reference]\ncoupe_customization.xtbl:116:17: note: slot 'engine' is "
+     "here\n"},
+    {true, "<Type>PIMPED</Type>", "<Type>Pimpd</Type>",
+     "coupe_variants.xtbl:68:17: warning: Type 'Pimpd' is not one of rich, poor, riced, pimped or normal: it "
+     "reads as normal; did you mean 'pimped'? [-Wunknown-type]\n"},
+    {true, "<Color_Slot>Primary</Color_Slot>", "<Color_Slot>primary</Color_Slot>",
+     "coupe_variants.xtbl:45:86: warning: no color 'primary' in component 'paint' (color names keep their "
+     "case): the choice takes its first color; did you mean 'Primary'? "
+     "[-Wunresolved-reference]\ncoupe_customization.xtbl:204:21: note: component 'paint' is here\n"},
+    {true, "Component_Chances", "Component_Chanse",
+     "coupe_variants.xtbl:18:15: warning: element 'Component_Chanse' is not read in 'Component_Group'; did "
+     "you mean 'Component_Chances'? [-Wunknown-element]\n",
+     true},
+    {false, "<Name>no_rims</Name>", "<Name>sport_rims</Name>",
+     "coupe_customization.xtbl:71:21: warning: a second component of this slot named 'sport_rims': lookups "
+     "by name find the first [-Wduplicate-name]\ncoupe_customization.xtbl:58:21: note: the first component "
+     "of this slot 'sport_rims' is here\n"},
+    {false, "<Component>Primary</Component>", "<Component>Primry</Component>",
+     "coupe_customization.xtbl:244:74: error: borrowed color: no color 'Primry' in a slot 'body_color' "
+     "before this one; did you mean 'Primary'? [-Wunresolved-reference]\n"},
+    {false, "<Component>sport_rims</Component></Required_Element>",
+     "<Component>sport_rim</Component></Required_Element>",
+     "coupe_customization.xtbl:33:69: error: required component: no component 'sport_rim' in slot 'wheels'; "
+     "did you mean 'sport_rims'? [-Wunresolved-reference]\ncoupe_customization.xtbl:54:17: note: slot "
+     "'wheels' is here\n"},
+    {false, "Properties", "Propertie",
+     "coupe_customization.xtbl:23:13: error: 'Component' has no 'Properties': the read fails "
+     "[-Wmissing-element]\ncoupe_customization.xtbl:28:15: warning: element 'Propertie' is not read in "
+     "'Component'; did you mean 'Properties'? [-Wunknown-element]\n",
+     true},
+    {false, "Table", "Tabel",
+     "coupe_customization.xtbl:3:1: error: the table has no 'Table' element: the read fails "
+     "[-Wmissing-element]\ncoupe_customization.xtbl:4:3: warning: element 'Tabel' is not read: the table is "
+     "read from its 'Table' element; did you mean 'Table'? [-Wunknown-element]\n",
+     true},
+    {false, "<Demo_Derby_Component>yes</Demo_Derby_Component>", "", ""},
+    {false, "<Name>no_rims</Name>", "",
+     "coupe_customization.xtbl:70:13: warning: 'Component' has no 'Name' [-Wmissing-element]\n"},
+    {false, "<Price>2500</Price>", "<Price>2500</Price><Price>99</Price>",
+     "coupe_customization.xtbl:41:34: warning: a second 'Price' in 'Component' is not read: only the first "
+     "is [-Wunknown-element]\ncoupe_customization.xtbl:41:15: note: the first 'Price' is here\n"},
+    {true, "<Component_Chances>", "<Component_Chances",
+     "coupe_variants.xtbl:24:1: error: Malformed XML close tag ('Component_Chance') (doesn't match "
+     "\"Component_Chances\")! [-Wsyntax]\n"},
+    {false, "<Flag>torque</Flag>", "<Flag>turbo</Flag>",
+     "coupe_customization.xtbl:127:27: warning: Flag 'turbo' is not one of Gives NOS, Hydraulics, Torque, "
+     "Tire Durability, Reinforced Frame, Reinforced Bumper, Adjustable Suspension or Kneecappers: it reads "
+     "as no flag [-Wunknown-type]\n"},
+    {true, "<Name>coupe_street</Name>", "<Name>coupe_stock</Name>",
+     "coupe_variants.xtbl:65:17: warning: a second variant named 'coupe_stock': lookups by name find the "
+     "first [-Wduplicate-name]\ncoupe_variants.xtbl:8:17: note: the first variant 'coupe_stock' is here\n"},
+};
+
+TEST(table_check, each_mistake_reports_its_lines)
+{
+    for (const mistake& m : MISTAKES)
+    {
+        std::string customization =
+            m.in_variants ? customization_text() : with_mistake(customization_text(), m);
+        std::string variants = m.in_variants ? with_mistake(variants_text(), m) : variants_text();
+        EXPECT_EQ(all_text(check_pair(customization, variants)), m.expected) << m.to;
+    }
+}
+
+} // namespace
