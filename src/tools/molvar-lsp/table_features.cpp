@@ -151,27 +151,31 @@ std::string describe_element(const table_element& element)
     {
         text += " in `" + std::string(element.parent) + "`";
     }
-    text += "\n\n";
+    std::vector<std::string> facts;
     if (number && element.kind != element_kind::float_number && element.bits > 0)
     {
-        text += "Range " + std::to_string(element.min) + " to " + std::to_string(element.max) + ". ";
+        facts.push_back("Range " + std::to_string(element.min) + " to " + std::to_string(element.max) + ".");
     }
     if (element.kind == element_kind::choice && element.choices != nullptr)
     {
-        text += "One of:";
+        std::string words = "One of:";
         for (const char* const* choice = element.choices; *choice != nullptr; ++choice)
         {
-            text += std::string(" `") + *choice + "`";
+            words += std::string(" `") + *choice + "`";
         }
-        text += ". ";
+        facts.push_back(words + ".");
     }
     if (element.default_text != nullptr)
     {
-        text += "Absent: " + std::string(element.default_text) + ". ";
+        facts.push_back("Absent: " + std::string(element.default_text) + ".");
     }
     if (element.required)
     {
-        text += "Required. ";
+        facts.push_back("Required.");
+    }
+    for (size_t i = 0; i < facts.size(); ++i)
+    {
+        text += (i == 0 ? "\n\n" : " ") + facts[i];
     }
     if (element.summary != nullptr)
     {
