@@ -12,11 +12,16 @@ A session is a text file of lines:
     >big N                         a header declaring N bytes, then N bytes that are no JSON
     < {...}                        the next message the server sends must contain this: every
                                    key given (deeply), arrays element by element and of the same
-                                   length, "${ANY}" matching any value
+                                   length ("${MORE}" last: at least those first),
+                                   "${ANY}" matching any value
     <@MS {...}                     the same, and not sooner than MS milliseconds after the last
                                    message sent
     file PATH                      the lines up to "end" become the file PATH
+    copy FROM TO                   copies a file (TO's folders are made)
     exit CODE                      the server must end with CODE, having sent nothing unexpected
+
+With LSP_SESSION_RECORD=1 the "<" lines are not compared: every message the server sends is
+printed instead, to write a new session's expectations from (after checking them by eye).
 
 Placeholders, replaced before a line is read: ${ROOT} the source tree, ${SESSION} the session's
 folder, ${SCRATCH} a folder of this run; "${TEXT:PATH}" and "${TEXT:PATH|OLD|NEW...}" the JSON
@@ -75,6 +80,11 @@ def contains(actual, expected, path="$"):
                 return where
         return None
     if isinstance(expected, list):
+        if expected and expected[-1] == "${MORE}":
+            expected = expected[:-1]
+            if not isinstance(actual, list) or len(actual) < len(expected):
+                return f"{path}: expected at least {len(expected)} items, got {json.dumps(actual)}"
+            actual = actual[: len(expected)]
         if not isinstance(actual, list) or len(actual) != len(expected):
             return f"{path}: expected {len(expected)} items, got {json.dumps(actual)}"
         for index, (a, e) in enumerate(zip(actual, expected)):
@@ -155,7 +165,11 @@ class session:
                     with open(target, "w", encoding="utf-8") as f:
                         f.write(self.expand(body))
                     continue
-                if line.startswith(">big "):
+                if line.startswith("copy "):
+                    source, target = (self.absolute(p) for p in line[5:].split())
+                    os.makedirs(os.path.dirname(target), exist_ok=True)
+                    shutil.copy(source, target)
+                elif line.startswith(">big "):
                     size = int(line[5:])
                     server.stdin.write(b"Content-Length: %d\r\n\r\n" % size)
                     chunk = b"x" * (1 << 20)
@@ -174,6 +188,11 @@ class session:
                     server.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
                     server.stdin.flush()
                     last_sent = time.monotonic()
+                elif line.startswith("<") and os.environ.get("LSP_SESSION_RECORD"):
+                    time.sleep(0.3)
+                    while not messages.empty():
+                        got = messages.get()
+                        print("< " + json.dumps(got[1]) if got else "(closed)")
                 elif line.startswith("<"):
                     match = re.match(r"<(?:@(\d+))?\s(.*)", line, re.S)
                     not_before = int(match.group(1) or 0) / 1000.0
@@ -200,7 +219,9 @@ class session:
                         if got is None:
                             break
                         rest.append(got[1])
-                    if rest:
+                    if rest and os.environ.get("LSP_SESSION_RECORD"):
+                        print("\n".join("< " + json.dumps(m) for m in rest))
+                    elif rest:
                         fail("unexpected messages: " + json.dumps(rest))
                     if code != int(line[5:]):
                         fail(f"exit code {code}, expected {line[5:]}")
