@@ -122,10 +122,11 @@ class session:
         return json.dumps(text)
 
     def expand(self, text):
+        text = self.expand_places(text)
         text = re.sub(r'"\$\{TEXT:([^}]*)\}"', lambda m: self.text_of(m.group(1)), text)
         text = re.sub(r"\$\{URI:([^}]*)\}",
                       lambda m: "file://" + urllib.parse.quote(self.absolute(m.group(1))), text)
-        return self.expand_places(text)
+        return text
 
     def lines(self):
         with open(self.path, encoding="utf-8") as f:

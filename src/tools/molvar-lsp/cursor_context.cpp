@@ -36,6 +36,8 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
+} // namespace
+
 // The elements open at the end of text[0, end), as the parser leaves them when it stops there.
 // The parse runs on a copy in the temporary pool, which is given back before this returns.
 std::vector<open_element> open_elements_before(std::string_view text, size_t end)
@@ -53,8 +55,6 @@ std::vector<open_element> open_elements_before(std::string_view text, size_t end
     temp_pool.private_restore_to_mark(mark);
     return open;
 }
-
-} // namespace
 
 cursor_context context_at(std::string_view text, size_t offset)
 {

@@ -44,6 +44,9 @@ struct cursor_context
 
 cursor_context context_at(std::string_view text, size_t offset);
 
+// The elements open at the end of text[0, end), as the parser leaves them when it stops there.
+std::vector<open_element> open_elements_before(std::string_view text, size_t end);
+
 // The description's entry of each open element, outermost first, from "Table" down; shorter
 // than the open list past the first element the description does not know. Element 0 (the
 // document's root, of any name) has no entry.
