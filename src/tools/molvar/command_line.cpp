@@ -1,8 +1,10 @@
 #include "command_line.h"
 
 #include "base/str.h"
+#include "diagnostic.h"
 #include "ylib_version.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -21,6 +23,8 @@ constexpr value_option VALUE_OPTIONS[] = {
     {"-cust_table", &command_line::customization_table},
     {"-variant_table", &command_line::variant_table},
     {"-depfile", &command_line::depfile},
+    {"-diagnostics-format", &command_line::diagnostics_format},
+    {"-diagnostics-file", &command_line::diagnostics_file},
 };
 
 const value_option* find_value_option(const char* argument)
@@ -43,10 +47,45 @@ void request(command_line& line, command_request wanted)
     }
 }
 
+// "-Wno-<class>" silences a class of findings and "-W<class>" turns it back on; false when the
+// argument names no class.
+bool take_class_switch(command_line& line, const char* argument)
+{
+    bool off = str_equal_nocase(argument, "-Wno-", 5);
+    const char* name = argument + (off ? 5 : 2);
+    std::string lower;
+    for (const char* c = name; *c != '\0'; ++c)
+    {
+        lower += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+    }
+    if (!str_equal_nocase(argument, "-W", 2) || !is_diagnostic_class(lower.c_str()))
+    {
+        return false;
+    }
+    std::vector<std::string>& disabled = line.disabled_classes;
+    disabled.erase(std::remove(disabled.begin(), disabled.end(), lower), disabled.end());
+    if (off)
+    {
+        disabled.push_back(lower);
+    }
+    return true;
+}
+
 // The options without a value; false when the argument is none of them.
 bool take_flag(command_line& line, const char* argument)
 {
-    if (str_equal_nocase(argument, "-quiet"))
+    if (str_equal_nocase(argument, "-Werror"))
+    {
+        line.warnings_are_errors = true;
+    }
+    else if (str_equal_nocase(argument, "-check"))
+    {
+        line.check_only = true;
+    }
+    else if (take_class_switch(line, argument))
+    {
+    }
+    else if (str_equal_nocase(argument, "-quiet"))
     {
         line.quiet = true;
     }
@@ -120,6 +159,15 @@ void print_help(const char* program)
                "  -depfile <path>        after a successful run, write a Make/Ninja depfile: the target\n"
                "                         and every file the crunch read\n"
                "  -quiet                 no progress lines; warnings and errors still appear\n"
+               "  -check                 read both tables and report what is wrong in them; write\n"
+               "                         nothing, ask source control nothing; exit 1 on an error\n"
+               "  -Werror                any finding fails the crunch: exit 1, no target written\n"
+               "  -Wno-<class>, -W<class>\n"
+               "                         silence a class of findings / turn it back on (all are on)\n"
+               "  -diagnostics-format text|json|sarif\n"
+               "                         how findings are written (default text, as compilers do)\n"
+               "  -diagnostics-file <path>\n"
+               "                         write the findings there instead of to standard error\n"
                "  -h, --help             print this help and exit\n"
                "  --version              print the version and exit\n"
                "\n"
@@ -127,6 +175,14 @@ void print_help(const char* program)
                "  molvar -working_dir out/ -vehicle coupe -cust_table coupe_customization.xtbl \\\n"
                "         -variant_table coupe_variants.xtbl -depfile out/coupe.d\n"
                "\n"
+               "Findings about the tables go to standard error as FILE:LINE:COL: warning: TEXT [-WCLASS]\n"
+               "(the table format is in molvar-tables(5)). Classes:\n",
+               stdout);
+    for (const diagnostic_class& known : diagnostic_classes())
+    {
+        std::printf("  %-22s %s\n", known.name, known.summary);
+    }
+    std::fputs("\n"
                "Exit status: 0 when the target was written, 1 otherwise (a missing option, a table, the\n"
                "checkout or the write). Other arguments are skipped with a warning on standard error.\n",
                stdout);

@@ -6,11 +6,16 @@
 // | -working_dir, -vehicle,       | the next argument is the value, whatever it looks like;   |
 // | -cust_table, -variant_table,  | a repeated option keeps its last value; as the last       |
 // | -depfile                      | argument it has no value and changes nothing              |
+// | -diagnostics-format,          | the next argument is the value, as above                  |
+// | -diagnostics-file             |                                                           |
 // | -quiet                        | no progress lines on standard output                      |
+// | -Werror, -check               | findings fail the crunch; read and report only             |
+// | -Wno-<class>, -W<class>       | silence a class of findings, or turn it back on            |
 // | -h, --help / --version        | print the help / the version instead of crunching         |
 // | anything else                 | skipped, and remembered for a warning                     |
 #pragma once
 
+#include <string>
 #include <vector>
 
 enum class command_request
@@ -27,7 +32,12 @@ struct command_line
     const char* customization_table = nullptr;
     const char* variant_table = nullptr;
     const char* depfile = nullptr;
+    const char* diagnostics_format = nullptr; // null: text
+    const char* diagnostics_file = nullptr;   // null: standard error
     bool quiet = false;
+    bool warnings_are_errors = false;
+    bool check_only = false;
+    std::vector<std::string> disabled_classes;         // after every -Wno-<class> and -W<class> in order
     command_request request = command_request::CRUNCH; // the first request given wins
     std::vector<const char*> unknown_arguments;        // in the order given
     std::vector<const char*> options_without_value;    // value options given as the last argument

@@ -2,6 +2,7 @@
 
 #include "base/str.h"
 #include "cfile/cfile.h"
+#include "crunch_diagnostics.h"
 #include "customization_reader.h"
 #include "data_image.h"
 #include "depfile.h"
@@ -16,6 +17,8 @@
 #include "util/log.h"
 #include "util/log_viewers.h"
 #include "variant_reader.h"
+
+#include <cstring>
 
 const char* Output_folder = DEFAULT_OUTPUT_FOLDER;
 char Target_path[TARGET_PATH_SIZE];
@@ -136,26 +139,65 @@ bool check_out_target(const char* target_path)
 
 } // namespace
 
-bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t path_size)
+namespace
 {
+
+// Which part of a target path did not fit; null when it was built.
+const char* compose_target_path(const char* vehicle, int32_t platform, char* path, size_t path_size,
+                                const char** text, size_t* limit)
+{
+    static thread_local char base[BASE_NAME_SIZE];
+    static thread_local char file_name[TARGET_NAME_SIZE];
     char extension[EXTENSION_SIZE];
     const char* suffix = platform_suffix(platform);
     if (suffix == nullptr || str_format(extension, sizeof extension, "%s_%s", "cvtf", suffix) < 0)
     {
-        return limit_error("The extension for platform", suffix != nullptr ? suffix : "?", sizeof extension);
+        *text = suffix != nullptr ? suffix : "?";
+        *limit = sizeof extension;
+        return "The extension for platform";
     }
-    char base[BASE_NAME_SIZE];
     path_file_name(base, sizeof base, vehicle); // after the last backslash or slash, 255 characters
-    char file_name[TARGET_NAME_SIZE];
     if (!target_file_name(file_name, sizeof file_name, base, extension))
     {
-        return limit_error("The target file name for", base, TARGET_NAME_SIZE);
+        *text = base;
+        *limit = TARGET_NAME_SIZE;
+        return "The target file name for";
     }
     if (str_format(path, path_size, "%s%s", Output_folder, file_name) < 0)
     {
-        return limit_error("The target path for", file_name, path_size);
+        *text = file_name;
+        *limit = path_size;
+        return "The target path for";
     }
-    return true;
+    return nullptr;
+}
+
+// A -working_dir value is the target path's prefix as it stands: without a separator at its end
+// the folder's last name runs into the file name.
+void check_working_dir(const char* vehicle, int32_t platform)
+{
+    size_t length = std::strlen(Output_folder);
+    if (length == 0 || Output_folder[length - 1] == '\\' || Output_folder[length - 1] == '/')
+    {
+        return;
+    }
+    char path[TARGET_PATH_SIZE];
+    const char* text = nullptr;
+    size_t limit = 0;
+    if (compose_target_path(vehicle, platform, path, sizeof path, &text, &limit) == nullptr)
+    {
+        diagnose_working_dir(Output_folder, path);
+    }
+}
+
+} // namespace
+
+bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t path_size)
+{
+    const char* text = nullptr;
+    size_t limit = 0;
+    const char* failed = compose_target_path(vehicle, platform, path, path_size, &text, &limit);
+    return failed == nullptr || limit_error(failed, text, limit);
 }
 
 bool build_depot_path(const char* depot_root, const char* target_path, char* depot_path, size_t size)
@@ -207,11 +249,20 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
     depfile_add_input(customization_table);
     depfile_add_input(variant_table);
     auto* root = static_cast<vehicle_customization*>(image_alloc(sizeof(vehicle_customization)));
-    if (root == nullptr || !read_customization_table(customization_table, root) ||
-        !read_variant_table(variant_table, root))
+    bool read = root != nullptr && read_customization_table(customization_table, root) &&
+                read_variant_table(variant_table, root);
+    // The findings come out before anything is checked out or written, so that they can stop it.
+    check_working_dir(vehicle, platform);
+    bool findings_fail = false;
+    report_crunch_diagnostics(&findings_fail);
+    if (!read || findings_fail)
     {
         ylog_error(false, ylog_default_channel(), "crunch of '%s' failed.", vehicle);
         return false;
+    }
+    if (crunch_diagnostics_settings().check_only)
+    {
+        return true; // read and reported; nothing is written
     }
     char target_path[TARGET_PATH_SIZE];
     if (!build_target_path(vehicle, platform, target_path, sizeof target_path))

@@ -479,8 +479,8 @@ bool read_customization_table(const char* file_name, vehicle_customization* root
     ylog_info(false, ylog_default_channel(), "molvar: Crunching customization table %s.", file_name);
     document_memory_scope document_memory(Xml_node_pool);
     const xml_element* properties =
-        load_table_entry(file_name, "Could not parse customization table '%s'.", "Custom_vehicle_properties",
-                         "Could not find a vehicle entry in the table '%s'.");
+        load_table_entry(table_kind::customization, file_name, "Could not parse customization table '%s'.",
+                         "Custom_vehicle_properties", "Could not find a vehicle entry in the table '%s'.");
     if (properties == nullptr)
     {
         return false; // reported by load_table_entry

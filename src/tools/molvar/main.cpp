@@ -1,7 +1,8 @@
 // molvar: crunches one vehicle's customization and variant tables into its target file.
 //
 //     molvar [-working_dir <dir>] -vehicle <name> -cust_table <file> -variant_table <file>
-//            [-depfile <path>] [-quiet]
+//            [-depfile <path>] [-quiet] [-check] [-Werror] [-W[no-]<class>]
+//            [-diagnostics-format text|json|sarif] [-diagnostics-file <path>]
 //     molvar -h | --help | --version
 //
 // -depfile writes a Make/Ninja depfile naming the target and every file the crunch read, when
@@ -11,9 +12,11 @@
 // start-up or crunch failure).
 #include "command_line.h"
 #include "crunch.h"
+#include "crunch_diagnostics.h"
 #include "depfile.h"
 #include "quiet_listener.h"
 
+#include "base/str.h"
 #include "cfile/cfile.h"
 #include "platform/system_error.h"
 #include "platform/tool_signals.h"
@@ -21,8 +24,41 @@
 #include "util/log.h"
 #include "util/log_listeners.h"
 
+#include <cstdio>
+
 namespace
 {
+
+// The settings of the findings from the command line; false, with the reason on standard error,
+// for a format that is none of the three.
+bool diagnostics_settings_of(const command_line& line, diagnostics_settings* settings)
+{
+    settings->warnings_are_errors = line.warnings_are_errors;
+    settings->check_only = line.check_only;
+    settings->disabled_classes = line.disabled_classes;
+    settings->file = line.diagnostics_file != nullptr ? line.diagnostics_file : "";
+    const char* format = line.diagnostics_format;
+    if (format == nullptr || str_equal_nocase(format, "text"))
+    {
+        settings->format = diagnostics_format::text;
+    }
+    else if (str_equal_nocase(format, "json"))
+    {
+        settings->format = diagnostics_format::json;
+    }
+    else if (str_equal_nocase(format, "sarif"))
+    {
+        settings->format = diagnostics_format::sarif;
+    }
+    else
+    {
+        std::fprintf(stderr,
+                     "molvar: error: -diagnostics-format '%s': the formats are text, json and sarif\n",
+                     format);
+        return false;
+    }
+    return true;
+}
 
 // Takes the place of the standard-output listener when "-quiet" is given.
 quiet_stdio_listener Quiet_stdio_listener;
@@ -53,6 +89,12 @@ int main(int argc, char** argv)
         print_usage(program);
         return 1;
     }
+    diagnostics_settings diagnostics;
+    if (!diagnostics_settings_of(line, &diagnostics))
+    {
+        return 1;
+    }
+    crunch_diagnostics_begin(diagnostics);
     if (line.quiet)
     {
         standard_output.set(&Quiet_stdio_listener);
@@ -61,8 +103,11 @@ int main(int argc, char** argv)
     {
         Output_folder = line.working_dir;
     }
-    create_directory(Output_folder); // one level; a failure shows when the target is written
-    if (line.depfile != nullptr)
+    if (!line.check_only)
+    {
+        create_directory(Output_folder); // one level; a failure shows when the target is written
+    }
+    if (line.depfile != nullptr && !line.check_only)
     {
         depfile_reset(); // before the project configuration may change the current directory
     }
@@ -72,7 +117,8 @@ int main(int argc, char** argv)
     }
     bool crunched = crunch_vehicle(line.vehicle, line.customization_table, line.variant_table, 0);
     int depfile_error = 0;
-    if (crunched && line.depfile != nullptr && !depfile_write(line.depfile, &depfile_error))
+    if (crunched && line.depfile != nullptr && !line.check_only &&
+        !depfile_write(line.depfile, &depfile_error))
     {
         ylog_error(false, ylog_default_channel(), "Error writing depfile '%s'.", line.depfile);
         if (depfile_error != 0)

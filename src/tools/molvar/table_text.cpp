@@ -1,6 +1,7 @@
 #include "table_text.h"
 
 #include "base/str.h"
+#include "crunch_diagnostics.h"
 #include "parse/xml_load_file.h"
 #include "util/fastxml.h"
 #include "util/log.h"
@@ -30,10 +31,11 @@ bool count_fits(uint32_t count, uint32_t limit, const char* what, const char* fi
     return false;
 }
 
-const xml_element* load_table_entry(const char* file_name, const char* parse_failure, const char* entry,
-                                    const char* missing_entry)
+const xml_element* load_table_entry(table_kind kind, const char* file_name, const char* parse_failure,
+                                    const char* entry, const char* missing_entry)
 {
     xml_element* document = xml_load_file(file_name, nullptr);
+    diagnose_loaded_table(kind, file_name, document);
     if (document == nullptr)
     {
         ylog_error(false, ylog_default_channel(), parse_failure, file_name);

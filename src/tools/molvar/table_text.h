@@ -2,6 +2,8 @@
 // use, and the refusal of counts the format cannot hold.
 #pragma once
 
+#include "table_format.h"
+
 #include <cstdint>
 
 struct xml_element;
@@ -19,9 +21,11 @@ const char* shown(const char* text);
 // Loads a table file into the node pool and finds the entry element of <root><Table><entry>.
 // Each failure is reported here, with the reader's own wording: parse_failure (formatted with the
 // file name, then the loader's reason on a line of its own), "Not a valid table file." without a
-// "Table", or missing_entry (formatted with the file name). Null after a report.
-const xml_element* load_table_entry(const char* file_name, const char* parse_failure, const char* entry,
-                                    const char* missing_entry);
+// "Table", or missing_entry (formatted with the file name). Null after a report. The loaded
+// document (or the failed load) is handed to the checks (crunch_diagnostics.h) as the table of
+// that kind.
+const xml_element* load_table_entry(table_kind kind, const char* file_name, const char* parse_failure,
+                                    const char* entry, const char* missing_entry);
 
 // Reports "<what> in '<file>' exceeds <limit>" through the log's error kind when count is above
 // limit, and answers whether the count fits. Counts are refused rather than cut, since a cut

@@ -354,8 +354,9 @@ void scale_variant_weights(vehicle_variant* variants, uint32_t count)
 bool read_variant_table(const char* file_name, vehicle_customization* root)
 {
     ylog_info(false, ylog_default_channel(), "molvar: Crunching variant table %s.", file_name);
-    const xml_element* vehicle = load_table_entry(file_name, "Could not parse variant table %s.\n", "Vehicle",
-                                                  "Could not find a vehicle entry in the table %s.");
+    const xml_element* vehicle =
+        load_table_entry(table_kind::variants, file_name, "Could not parse variant table %s.\n", "Vehicle",
+                         "Could not find a vehicle entry in the table %s.");
     if (vehicle == nullptr)
     {
         return false; // reported by load_table_entry

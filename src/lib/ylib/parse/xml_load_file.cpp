@@ -12,6 +12,8 @@ constinit cs_wrapper Xml_lock(0);
 namespace
 {
 
+xml_loaded_text Last_loaded_text = {nullptr, 0};
+
 // Puts the node pool back when the load ends, whichever way it ends.
 class node_pool_scope
 {
@@ -84,6 +86,7 @@ char* load_text(cf_handle* file, const char* file_name, uint32_t* length)
 xml_element* xml_load_file(const char* file_name, y_allocator* pool)
 {
     cs_scope lock(Xml_lock);
+    Last_loaded_text = {nullptr, 0};
     cf_handle* file = cf_open(file_name, "rb", 0, false, -1);
     if (file == nullptr)
     {
@@ -108,7 +111,13 @@ xml_element* xml_load_file(const char* file_name, y_allocator* pool)
         cf_close(file);
         return nullptr;
     }
+    Last_loaded_text = {text, length};
     xml_element* root = xml_parse(text, length, Xml_node_pool, file_name);
     cf_close(file);
     return root;
+}
+
+xml_loaded_text xml_last_loaded_text()
+{
+    return Last_loaded_text;
 }

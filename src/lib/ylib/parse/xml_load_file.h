@@ -16,9 +16,21 @@
 
 #include "os/cs_wrapper.h"
 
+#include <cstddef>
+
 class y_allocator;
 struct xml_element;
 
 extern cs_wrapper Xml_lock;
 
 xml_element* xml_load_file(const char* file_name, y_allocator* pool = nullptr);
+
+// The text of the last load that read its file, as the parser left it (terminators written into
+// it), so that a caller can tell where in the file an element's name lies; null text when the
+// last load read none. It lives in the pool of that load, as long as its tree.
+struct xml_loaded_text
+{
+    const char* text;
+    size_t length;
+};
+xml_loaded_text xml_last_loaded_text();
