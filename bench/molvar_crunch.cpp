@@ -3,13 +3,15 @@
 // BM_process_crunch/<tables>: whole runs of molvar, as a build runs the tool, paired run by run
 // with the do-nothing program (a C++ program that uses the C++ library and links its runtime the
 // default way, as a shared library): every iteration runs both, in alternating order, and the
-// ratio of the two wall times is taken per pair. Reported: the median of those ratios (ratio),
-// the same for CPU time (cpu_ratio), the median wall times of both (molvar_us, do_nothing_us)
-// and their page faults (faults, do_nothing_faults). The tables are the project generator's
-// typical vehicles of about 100 KB and 1.2 MB a table and the largest pair whose image fits
-// (see support/generated_tables.h; YLIB_BENCH_TABLES measures your own). Each run writes a
-// fresh target: the old one is removed outside the timed part.
-// BM_crunch_tables/N: both readers and the writer in this process, over generated tables of N
+// ratio of the two wall times is taken per pair. BM_process_crunch_vs_static/100KB pairs the same
+// run with a statically linked C program that does nothing (the floor of any process start), and
+// BM_process_crunch_disk/100KB writes the target to a folder on the temporary directory's file
+// system (a disk, where /tmp is not in memory) instead of /dev/shm. Reported: the median of those ratios
+// (ratio), the same for CPU time (cpu_ratio), the median wall times of both (molvar_us, do_nothing_us) and
+// their page faults (faults, do_nothing_faults). The tables are the project generator's typical vehicles of
+// about 100 KB and 1.2 MB a table and the largest pair whose image fits (see support/generated_tables.h;
+// YLIB_BENCH_TABLES measures your own). Each run writes a fresh target: the old one is removed outside the
+// timed part. BM_crunch_tables/N: both readers and the writer in this process, over generated tables of N
 // variants (and up to 256 slots of 8 components), to show that the cost grows linearly with the
 // size of the tables up to the image limit; the tables' size is reported as bytes processed.
 #include "support/child_process.h"
@@ -42,26 +44,42 @@ namespace fs = std::filesystem;
 
 // In memory (/dev/shm) where there is such a file system: a disk's journal makes creating and
 // emptying files vary by milliseconds on a busy machine, which would hide what the tool costs.
-fs::path bench_folder()
+fs::path bench_folder(const fs::path& base)
 {
-    static fs::path folder = []
-    {
-        fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path dir = base / ("molvar_bench_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        return dir;
-    }();
+    fs::path dir = base / ("molvar_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path memory_folder()
+{
+    static fs::path folder =
+        bench_folder(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
     return folder;
 }
 
-void crunch_paired(benchmark::State& state, const bench::table_pair& tables)
+fs::path disk_folder()
+{
+    static fs::path folder = bench_folder(fs::temp_directory_path());
+    return folder;
+}
+
+struct crunch_setup
+{
+    bench::table_pair tables;
+    const char* floor_program;
+    fs::path (*folder)();
+};
+
+void crunch_paired(benchmark::State& state, const crunch_setup& setup)
 {
     ::setenv("YLIB_REGISTRY_FILE", "/nonexistent/registry.reg", 1); // no project: no checkout
-    std::string out = (bench_folder() / "out").string() + "/";
+    const bench::table_pair& tables = setup.tables;
+    std::string out = (setup.folder() / "out").string() + "/";
     std::vector<std::string> crunch = {YLIB_TOOL_MOLVAR,     "-working_dir",   out,
                                        "-vehicle",           "vehicle",        "-cust_table",
                                        tables.customization, "-variant_table", tables.variants};
-    std::vector<std::string> nothing = {YLIB_BENCH_DO_NOTHING};
+    std::vector<std::string> nothing = {setup.floor_program};
     std::vector<double> ratios, cpu_ratios, ours, floor;
     std::vector<double> faults, floor_faults;
     bool molvar_first = false;
@@ -108,10 +126,26 @@ void register_process_benchmarks()
     for (const bench::table_pair& tables :
          bench::table_pairs({{"100KB", "100000"}, {"1.2MB", "1200000"}, {"limit", "limit"}}))
     {
-        benchmark::RegisterBenchmark(("BM_process_crunch/" + tables.label).c_str(), crunch_paired, tables)
+        int iterations = tables.label == "100KB" ? 400 : 60;
+        benchmark::RegisterBenchmark(("BM_process_crunch/" + tables.label).c_str(), crunch_paired,
+                                     crunch_setup{tables, YLIB_BENCH_DO_NOTHING, memory_folder})
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond)
-            ->Iterations(tables.label == "100KB" ? 400 : 60);
+            ->Iterations(iterations);
+        if (tables.label != "100KB")
+        {
+            continue;
+        }
+        benchmark::RegisterBenchmark("BM_process_crunch_vs_static/100KB", crunch_paired,
+                                     crunch_setup{tables, YLIB_BENCH_DO_NOTHING_STATIC, memory_folder})
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(iterations);
+        benchmark::RegisterBenchmark("BM_process_crunch_disk/100KB", crunch_paired,
+                                     crunch_setup{tables, YLIB_BENCH_DO_NOTHING, disk_folder})
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(iterations);
     }
 }
 
@@ -186,8 +220,8 @@ void BM_crunch_tables(benchmark::State& state)
 {
     int variants = static_cast<int>(state.range(0));
     int slots = variants < 255 ? variants : 255;
-    fs::path custom = bench_folder() / ("custom_" + std::to_string(variants) + ".xtbl");
-    fs::path variant = bench_folder() / ("variants_" + std::to_string(variants) + ".xtbl");
+    fs::path custom = memory_folder() / ("custom_" + std::to_string(variants) + ".xtbl");
+    fs::path variant = memory_folder() / ("variants_" + std::to_string(variants) + ".xtbl");
     std::string custom_text = customization_table(slots);
     std::string variant_text = variant_table(variants, slots);
     std::ofstream(custom) << custom_text;
@@ -231,6 +265,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
-    fs::remove_all(bench_folder(), ignored); // the generated tables and targets
+    fs::remove_all(memory_folder(), ignored); // the generated tables and targets
+    fs::remove_all(disk_folder(), ignored);
     return 0;
 }

@@ -9,14 +9,20 @@
 #       FIND "find_dependency(PkgConfig)\npkg_check_modules(FOO REQUIRED IMPORTED_TARGET foo)"
 #       PC_REQUIRES foo)
 #
+# PC_LIBS_PRIVATE goes to Libs.private: what a static link needs that must not be named by a
+# path of the build machine (the LZX codec's archive, by its name).
+#
 # Plain library names become -l<name>, paths stay paths; a namespaced target without a rule stops
 # the configuration rather than install a package that cannot be used.
 
+include_guard(GLOBAL)
+
 function(ylib_declare_package_dependency target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FIND" "PC_REQUIRES;PC_LIBS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "FIND" "PC_REQUIRES;PC_LIBS;PC_LIBS_PRIVATE")
     set_property(GLOBAL PROPERTY ylib_dependency_find_${target} "${arg_FIND}")
     set_property(GLOBAL PROPERTY ylib_dependency_pc_requires_${target} "${arg_PC_REQUIRES}")
     set_property(GLOBAL PROPERTY ylib_dependency_pc_libs_${target} "${arg_PC_LIBS}")
+    set_property(GLOBAL PROPERTY ylib_dependency_pc_libs_private_${target} "${arg_PC_LIBS_PRIVATE}")
     set_property(GLOBAL PROPERTY ylib_dependency_declared_${target} TRUE)
 endfunction()
 
@@ -38,12 +44,13 @@ function(ylib_installed_item item out)
     set(${out} "${item}" PARENT_SCOPE)
 endfunction()
 
-function(ylib_link_dependencies target out_find out_pc_requires out_pc_libs)
+function(ylib_link_dependencies target out_find out_pc_requires out_pc_libs out_pc_libs_private)
     get_property(items TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES)
     get_property(link_options TARGET ${target} PROPERTY INTERFACE_LINK_OPTIONS)
     set(find "")
     set(requires "")
     set(libs "")
+    set(libs_private "")
     foreach(raw IN LISTS items)
         ylib_installed_item("${raw}" item)
         if(item STREQUAL "")
@@ -54,9 +61,11 @@ function(ylib_link_dependencies target out_find out_pc_requires out_pc_libs)
             get_property(item_find GLOBAL PROPERTY ylib_dependency_find_${item})
             get_property(item_requires GLOBAL PROPERTY ylib_dependency_pc_requires_${item})
             get_property(item_libs GLOBAL PROPERTY ylib_dependency_pc_libs_${item})
+            get_property(item_libs_private GLOBAL PROPERTY ylib_dependency_pc_libs_private_${item})
             string(APPEND find "${item_find}\n")
             list(APPEND requires ${item_requires})
             list(APPEND libs ${item_libs})
+            list(APPEND libs_private ${item_libs_private})
         elseif(item MATCHES "::")
             message(FATAL_ERROR "ylib links '${item}': say how its consumers find it with "
                 "ylib_declare_package_dependency() (cmake/ylib_link_dependencies.cmake)")
@@ -75,9 +84,11 @@ function(ylib_link_dependencies target out_find out_pc_requires out_pc_libs)
     list(REMOVE_DUPLICATES requires)
     list(JOIN requires ", " requires)
     list(JOIN libs " " libs)
+    list(JOIN libs_private " " libs_private)
     set(${out_find} "${find}" PARENT_SCOPE)
     set(${out_pc_requires} "${requires}" PARENT_SCOPE)
     set(${out_pc_libs} "${libs}" PARENT_SCOPE)
+    set(${out_pc_libs_private} "${libs_private}" PARENT_SCOPE)
 endfunction()
 
 # -D and other compile flags of the target's interface, for the Cflags line.

@@ -109,6 +109,25 @@ TEST_F(error_report_test, SuppressedReportStillWritesTheDebuggerLine)
     EXPECT_EQ(read_file(path), "cfile/cfile(9): Y_ERROR: bad path\n");
 }
 
+// A quiet tool drops the notices from standard output; the debugger output keeps them, and
+// debug_print itself (an assert, a trace) is never silenced.
+TEST_F(error_report_test, QuietNoticesLeaveStandardOutputButNotTheDebuggerOutput)
+{
+    std::string path = temp_dir() + "/debug.txt";
+    setenv("YLIB_DEBUG_OUTPUT", path.c_str(), 1);
+    platform::debug_output_reset();
+    testing::internal::CaptureStdout();
+    debug_notice("loud %d\n", 1);
+    debug_notices_to_stdout(false);
+    debug_notice("quiet %d\n", 2);
+    debug_print("fault %d\n", 3);
+    debug_notices_to_stdout(true);
+    debug_notice("loud %d\n", 4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "loud 1\nfault 3\nloud 4\n");
+    platform::debug_output_reset(); // closes the file
+    EXPECT_EQ(read_file(path), "loud 1\nquiet 2\nfault 3\nloud 4\n");
+}
+
 TEST_F(error_report_test, LongMessagesAreCutTo1023Characters)
 {
     error_capture errors;

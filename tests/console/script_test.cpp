@@ -95,10 +95,15 @@ TEST_F(script_test, script_text_is_never_used_as_a_format)
 
 TEST_F(script_test, a_line_of_256_characters_ends_the_script)
 {
-    run_script("zz_ran a\nzz_ran " + std::string(249, 'x') + "\nzz_ran c\n");
+    unsigned errors = console_script_error_count();
+    run_script("zz_ran a\n\nzz_ran " + std::string(249, 'x') + "\nzz_ran c\n");
     EXPECT_EQ(Ran, "a ");
+    EXPECT_EQ(output_, "Script line 3 is 256 characters or longer; the script ends there\n");
+    EXPECT_EQ(console_script_error_count(), errors + 1);
     run_script("zz_ran a\nzz_ran " + std::string(248, 'x') + "\nzz_ran c\n");
     EXPECT_EQ(Ran, "a " + std::string(248, 'x') + " c ");
+    EXPECT_EQ(output_, "");
+    EXPECT_EQ(console_script_error_count(), errors + 1);
 }
 
 TEST_F(script_test, the_script_command_tries_txt_then_script)

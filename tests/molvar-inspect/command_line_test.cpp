@@ -155,6 +155,49 @@ TEST_F(inspect_command, json_names_the_record_a_reference_designates_and_flags_b
     EXPECT_EQ(json.find("\"flags\": \"0\""), std::string::npos);
 }
 
+// Texts of a target reach a terminal: control bytes and line feeds are escaped, '"' inside a
+// quoted text too; the text form names what a reference designates and what text a checksum
+// stands for, where the file holds it.
+TEST_F(inspect_command, text_form_escapes_texts_and_names_references_and_checksums)
+{
+    const std::string hostile = "Sport \"R\"\x1b[31m two\nlines\abell";
+    std::string before = crunch("a", customization_, variants_);
+    std::string after = crunch("b",
+                               replaced(customization_, "<DisplayName>Sport Rims</DisplayName>",
+                                        "<DisplayName>" + hostile + "</DisplayName>"),
+                               replaced(variants_, "<Name>coupe_police</Name>", "<Name>coupe_patrol</Name>"));
+    const std::string shown = "\"Sport \\\"R\\\"\\x1b[31m two\\nlines\\abell\"";
+    const std::string path = "slot \"wheels\" / component " + shown;
+
+    tool_run text = inspect({after});
+    ASSERT_EQ(text.status, 0) << text.output;
+    for (const std::string& line : {
+             "\n              display_name: " + shown + "\n",
+             " (" + path + ")\n",
+             std::string("\n          name: \"coupe_patrol\"\n"),
+         })
+    {
+        EXPECT_NE(text.output.find(line), std::string::npos) << line << "in:\n" << text.output;
+    }
+    EXPECT_NE(text.output.find(" (\"coupe_patrol\")\n"), std::string::npos) << "the variant's name checksum";
+    for (char raw : {'\x1b', '\a'})
+    {
+        EXPECT_EQ(text.output.find(raw), std::string::npos) << static_cast<int>(raw);
+    }
+
+    tool_run diff = inspect({"--diff", before, after});
+    EXPECT_EQ(diff.status, 1);
+    for (const std::string& line : {
+             "slot \"wheels\" / component \"Sport Rims\": display_name: \"Sport Rims\" -> " + shown + "\n",
+             std::string("variant \"coupe_police\": removed\n"),
+             std::string("variant \"coupe_patrol\": added\n"),
+         })
+    {
+        EXPECT_NE(diff.output.find(line), std::string::npos) << line << "in:\n" << diff.output;
+    }
+    EXPECT_EQ(diff.output.find('\x1b'), std::string::npos) << diff.output;
+}
+
 TEST_F(inspect_command, files_that_are_not_regular_are_refused_without_reading_them)
 {
     ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
@@ -182,7 +225,7 @@ TEST_F(inspect_command, help_version_and_usage_errors)
 {
     tool_run help = inspect({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: molvar-inspect [--json] FILE.cvtf_pc\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: molvar-inspect [--json] FILE.cvtf_pc\n", 0), 0u) << help.output;
     for (const char* option : {"\n  --json ", "\n  --diff ", "\n  --version ", "\n  -h, --help "})
     {
         EXPECT_NE(help.output.find(option), std::string::npos) << option;

@@ -178,12 +178,15 @@ const std::vector<bad_case>& cases()
 
 TEST_F(bad_input, EveryCaseFailsCleanlyAndLeavesTheEarlierTarget)
 {
+    // Root passes every mode bit; those cases run without the capabilities that let it.
+    const std::string unprivileged_skip = why_mode_bits_cannot_hold();
+    std::string skipped;
     for (const bad_case& c : cases())
     {
         SCOPED_TRACE(c.what);
-        if (c.needs_unprivileged && ::geteuid() == 0)
+        if (c.needs_unprivileged && !unprivileged_skip.empty())
         {
-            std::printf("note: '%s' not checked: root reads and writes whatever the mode bits say\n", c.what);
+            skipped += std::string(skipped.empty() ? "" : ", ") + "'" + c.what + "'";
             continue;
         }
         fs::remove_all(folder_);
@@ -205,7 +208,9 @@ TEST_F(bad_input, EveryCaseFailsCleanlyAndLeavesTheEarlierTarget)
             write_all(folder_ / "variants.xtbl", variants);
         }
 
-        tool_run run = run_tool(YLIB_TOOL_MOLVAR, arguments, folder_);
+        run_setup setup;
+        setup.mode_bits_hold = c.needs_unprivileged;
+        tool_run run = run_tool_with(YLIB_TOOL_MOLVAR, arguments, folder_, setup);
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(named), std::string::npos) << "the output must name " << named << ":\n"
                                                              << run.output;
@@ -216,6 +221,10 @@ TEST_F(bad_input, EveryCaseFailsCleanlyAndLeavesTheEarlierTarget)
             targets += entry.path().extension() == ".cvtf_pc" ? 1 : 0;
         }
         EXPECT_EQ(targets, 1u) << "only the earlier target may exist";
+    }
+    if (!skipped.empty())
+    {
+        GTEST_SKIP() << skipped << " not checked: " << unprivileged_skip;
     }
 }
 
@@ -327,6 +336,26 @@ const std::vector<hostile_case>& hostile_cases()
              return (folder / "mirexa.xml").string();
          },
          "Project configuration file '%s' is too large."},
+        // A configuration that is there but does not parse may hold a depot root: the run stops
+        // rather than write the target without its checkout.
+        {"a project configuration with an unclosed element",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             write_all(folder / "mirexa.xml",
+                       "<studio>\n<project>\n<depot>//depot/game\n</project></studio>\n");
+             name_project(folder, setup, "mirexa.xml");
+             return (folder / "mirexa.xml").string();
+         },
+         "Could not parse project configuration file '%s'.\n%s (line 4): Malformed XML close tag ('project') "
+         "(doesn't match \"depot\")!"},
+        {"an empty project configuration",
+         [](const fs::path& folder, std::vector<std::string>&, run_setup& setup)
+         {
+             write_all(folder / "mirexa.xml", "");
+             name_project(folder, setup, "mirexa.xml");
+             return (folder / "mirexa.xml").string();
+         },
+         "Could not parse project configuration file '%s'.\nFile %s is 0 bytes!"},
     };
     return table;
 }
@@ -351,7 +380,10 @@ TEST_F(bad_input, FilesThatAreNoRegularFileOfSaneSizeAreRefusedByName)
         tool_run run = run_tool_with(YLIB_TOOL_MOLVAR, arguments, folder_, setup);
         EXPECT_EQ(run.status, 1) << run.output;
         std::string line = c.message;
-        line.replace(line.find("%s"), 2, named);
+        for (size_t at = line.find("%s"); at != std::string::npos; at = line.find("%s", at + named.size()))
+        {
+            line.replace(at, 2, named);
+        }
         EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << "the output must say: " << line << "\n"
                                                                    << run.output;
         EXPECT_EQ(read_all(folder_ / "out/coupe.cvtf_pc"), EARLIER) << run.output;

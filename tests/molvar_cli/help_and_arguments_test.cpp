@@ -87,7 +87,7 @@ TEST_F(molvar_command_line, help_lists_every_option_with_an_example_and_crunches
         EXPECT_EQ(result.out.rfind(usage_line(), 0), 0u) << result.out;
         for (const char* option : {"\n  -working_dir <dir>", "\n  -vehicle <name>", "\n  -cust_table <file>",
                                    "\n  -variant_table <file>", "\n  -depfile <path>", "\n  -quiet",
-                                   "\n  -h, --help", "\n  --version", "\nExample:\n  molvar -working_dir"})
+                                   "\n  -h, --help", "\n  --version", "\nExamples:\n  molvar -working_dir"})
         {
             EXPECT_NE(result.out.find(option), std::string::npos) << option << " is missing:\n" << result.out;
         }
@@ -118,28 +118,64 @@ TEST_F(molvar_command_line, skipped_arguments_are_warned_about_on_stderr_and_the
     fs::remove(folder_ / "out/coupe.cvtf_pc");
 
     // A mistyped depfile option: the option and its value are each skipped by themselves.
-    separate_run typo = run(with(crunch_example(), {"-dep_file", "x.d", "-variant_table"}));
+    separate_run typo = run(with(crunch_example(), {"-dep_file", "x.d", "--quiet"}));
     EXPECT_EQ(typo.status, 0) << typo.err;
     EXPECT_EQ(typo.out, plain.out);
     EXPECT_EQ(typo.err, "molvar: warning: ignoring unknown argument '-dep_file'\n"
                         "molvar: warning: ignoring unknown argument 'x.d'\n"
-                        "molvar: warning: option '-variant_table' has no value; ignored\n");
+                        "molvar: warning: ignoring unknown argument '--quiet'\n"
+                        "molvar: note: options take one dash: '-quiet'\n");
     EXPECT_EQ(read_file(folder_ / "out/coupe.cvtf_pc"), target);
     EXPECT_FALSE(fs::exists(folder_ / "x.d"));
+}
 
-    // Missing options still end in the usage line, after the warning that explains them.
-    separate_run incomplete = run({"-vehicel", "coupe"});
-    EXPECT_EQ(incomplete.status, 1);
-    EXPECT_EQ(incomplete.out, usage_line());
-    EXPECT_EQ(incomplete.err, "molvar: warning: ignoring unknown argument '-vehicel'\n"
-                              "molvar: warning: ignoring unknown argument 'coupe'\n");
+// A command line that cannot run says why on standard error, then prints the usage line on
+// standard output and exits 1, as a missing option always did; nothing is crunched.
+TEST_F(molvar_command_line, usage_errors_name_the_missing_options_and_the_spelling_that_was_meant)
+{
+    const std::string example =
+        (fs::path(YLIB_TEST_SOURCE_ROOT) / "examples/coupe_customization.xtbl").string();
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* err;
+    } cases[] = {
+        {{"-vehicel", "coupe"},
+         "molvar: warning: ignoring unknown argument '-vehicel'\n"
+         "molvar: warning: ignoring unknown argument 'coupe'\n"
+         "molvar: required options -vehicle, -cust_table and -variant_table are missing\n"},
+        {{"--vehicle", "coupe", "-CUST_TABLE", "a.xtbl", "--Variant_table=b.xtbl"},
+         "molvar: warning: ignoring unknown argument '--vehicle'\n"
+         "molvar: note: options take one dash: '-vehicle'\n"
+         "molvar: warning: ignoring unknown argument 'coupe'\n"
+         "molvar: warning: ignoring unknown argument '--Variant_table=b.xtbl'\n"
+         "molvar: note: an option and its value are two arguments: '-Variant_table b.xtbl'\n"
+         "molvar: required options -vehicle and -variant_table are missing\n"},
+        {{"-vehicle=coupe", "-cust_table", "a.xtbl", "-variant_table", "b.xtbl", "-quiet=1"},
+         "molvar: warning: ignoring unknown argument '-vehicle=coupe'\n"
+         "molvar: note: an option and its value are two arguments: '-vehicle coupe'\n"
+         "molvar: warning: ignoring unknown argument '-quiet=1'\n"
+         "molvar: required option -vehicle is missing\n"},
+        // A value option given last has no value: a depfile asked for and never written would
+        // pass for a success.
+        {with(crunch(example), {"-depfile"}), "molvar: option '-depfile' needs a value\n"},
+        {with(crunch(example), {"-working_dir"}), "molvar: option '-working_dir' needs a value\n"},
+    };
+    for (const auto& c : cases)
+    {
+        separate_run result = run(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.out, usage_line()) << c.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(fs::exists(folder_ / "out")) << c.err;
+    }
 }
 
 TEST_F(molvar_command_line, quiet_drops_the_progress_lines_but_no_warning_or_error)
 {
     separate_run quiet = run(with(crunch_example(), {"-QUIET"}));
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.out.find("molvar: "), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out, ""); // nor the library's notice that there is no ydir file
     EXPECT_EQ(quiet.err, "");
     EXPECT_TRUE(fs::exists(folder_ / "out/coupe.cvtf_pc"));
 
@@ -153,6 +189,9 @@ TEST_F(molvar_command_line, quiet_drops_the_progress_lines_but_no_warning_or_err
     const std::string progress = "molvar: Crunching customization table " + missing + ".\n";
     ASSERT_NE(expected.find(progress), std::string::npos) << expected;
     expected.erase(expected.find(progress), progress.size());
+    const std::string notice = "ydir_restore: Ydir file 'ydir_pc' not found!.\n";
+    ASSERT_EQ(expected.find(notice), 0u) << expected;
+    expected.erase(0, notice.size());
     EXPECT_EQ(failed.out, expected);
     EXPECT_NE(failed.out.find("crunch of 'coupe' failed.\n"), std::string::npos) << failed.out;
 }

@@ -112,13 +112,28 @@ TEST_P(studio, RunsEndAsTheClientAnswers)
     {
         write_all(folder_ / "project/data", "a file where the folder would be");
     }
+    if (row.setup.mode_bits_hold)
+    {
+        std::string skip = why_mode_bits_cannot_hold();
+        if (!skip.empty())
+        {
+            GTEST_SKIP() << skip;
+        }
+        // The project folder takes no new entry: its first missing level cannot be made.
+        fs::permissions(folder_ / "project", fs::perms::owner_read | fs::perms::owner_exec |
+                                                 fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+    }
     write_all(folder_ / "p4_state.json", substituted(row.p4_state, "%F", DEPOT_PATH));
     const std::string client = fs::path(YLIB_TEST_SOURCE_ROOT) / "tests/source_control/p4";
     run_setup setup = row.setup;
-    setup.environment.push_back({"YLIB_REGISTRY_FILE", (folder_ / "registry.reg").string()});
-    setup.environment.push_back({"YLIB_P4", client});
-    setup.environment.push_back({"P4_STANDIN_STATE", (folder_ / "p4_state.json").string()});
-    setup.environment.push_back({"P4_STANDIN_LOG", (folder_ / "p4_runs.log").string()});
+    // A row's own settings come last: of one name the last counts.
+    setup.environment = {{"YLIB_REGISTRY_FILE", (folder_ / "registry.reg").string()},
+                         {"YLIB_P4", client},
+                         {"P4_STANDIN_STATE", (folder_ / "p4_state.json").string()},
+                         {"P4_STANDIN_LOG", (folder_ / "p4_runs.log").string()}};
+    setup.environment.insert(setup.environment.end(), row.setup.environment.begin(),
+                             row.setup.environment.end());
     const std::string tables = std::string(YLIB_TEST_SOURCE_ROOT) + "/examples/";
     std::vector<std::string> arguments = {"-vehicle",       "coupe",
                                           "-cust_table",    tables + "coupe_customization.xtbl",
@@ -162,6 +177,7 @@ TEST_P(studio, RunsEndAsTheClientAnswers)
             << "no pending add of a file that was never written";
     }
     EXPECT_TRUE(fs::is_empty(folder_ / "start")) << "nothing is made in the start folder";
+    fs::permissions(folder_ / "project", fs::perms::owner_all);
 }
 
 const std::string WRITING = "molvar: Writing out target " + TARGET + ".";
@@ -265,6 +281,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    1,
                    {WRITING, "Error opening target file '" + TARGET + "'.", "Not a directory"},
+                   expect_target::none,
+                   {"opened", "sync", "edit", "add", "revert"}},
+        studio_row{"a client that is not on PATH: said so",
+                   true,
+                   true,
+                   "{}",
+                   run_setup{{{"YLIB_P4", "ylib-no-such-client"}}},
+                   1,
+                   {"The Perforce client 'ylib-no-such-client' was not found on PATH.", NOT_CHECKED_OUT},
+                   expect_target::previous,
+                   {}},
+        studio_row{
+            "a bound that is no number: the default applies, and a warning says so",
+            true,
+            true,
+            "{\"files\": {" + IN_DEPOT + "}}",
+            run_setup{{{"YLIB_P4_TIMEOUT", "5s"}}},
+            0,
+            {"molvar: warning: YLIB_P4_TIMEOUT '5s' is no number of seconds above 0; 300 seconds apply",
+             WRITING},
+            expect_target::golden,
+            {"opened", "sync", "edit"}},
+        studio_row{"the target's folder may not be made: the folder's own reason",
+                   false,
+                   false,
+                   "{}",
+                   run_setup{{}, false, RLIM_INFINITY, 120, true},
+                   1,
+                   {WRITING, "Error opening target file '" + TARGET + "'.", "Permission denied"},
                    expect_target::none,
                    {"opened", "sync", "edit", "add", "revert"}},
         studio_row{"a depfile that cannot be written takes the new file back and reverts its add",

@@ -2,6 +2,8 @@
 // output and error captured together, its exit status returned.
 #pragma once
 
+#include "support/mode_bits_hold.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -66,6 +68,8 @@ struct run_setup
     bool ignore_sigchld = false;            // as a parent that ignores SIGCHLD passes it on
     rlim_t file_size_limit = RLIM_INFINITY; // as "prlimit --fsize" sets it
     int deadline_seconds = 120;             // then the run is killed: a hang fails a test, never stalls it
+    bool mode_bits_hold = false;            // root, too, runs without passing mode bits (mode_bits_hold.h);
+                                            // check why_mode_bits_cannot_hold() first
 };
 
 // run_tool with a setup; status -2 when the deadline killed the run.
@@ -139,6 +143,10 @@ inline tool_run run_tool_with(const std::string& program, const std::vector<std:
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = setup.file_size_limit;
         ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (setup.mode_bits_hold && !drop_mode_bit_capabilities())
+        {
+            ::_exit(125);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

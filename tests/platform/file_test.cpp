@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace
@@ -60,18 +62,29 @@ TEST(file, every_missing_folder_level_is_made)
         const char* path;
         bool made;
         const char* check; // a folder that must exist afterwards
+        int error;         // the reason given when it was not made
     } cases[] = {
-        {"one\\two/three\\", true, "one/two/three"},
-        {"one//two/four", true, "one/two/four"}, // repeated separators, levels already there
-        {"", true, "."},
-        {"a_file/below", false, "."}, // a level is a file
-        {absolute.c_str(), true, "abs/olute"},
+        {"one\\two/three\\", true, "one/two/three", 0},
+        {"one//two/four", true, "one/two/four", 0}, // repeated separators, levels already there
+        {"", true, ".", 0},
+        {"a_file/below", false, ".", ENOTDIR},        // a level is a file
+        {"a_file/below/deeper", false, ".", ENOTDIR}, // the first failing level's reason, not a later one's
+        {"a_file", false, ".", ENOTDIR},                   // the last level is a file
+        {"one/two/three", true, "one/two/three", 0}, // every level there already
+        {absolute.c_str(), true, "abs/olute", 0},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(platform::make_directory_levels(c.path), c.made) << c.path;
+        int error = -1;
+        EXPECT_EQ(platform::make_directory_levels(c.path, &error), c.made) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
         EXPECT_TRUE(std::filesystem::is_directory(c.check)) << c.path;
     }
+    // One level: made, found, or refused where a file stands.
+    EXPECT_TRUE(platform::make_directory("single"));
+    EXPECT_TRUE(platform::make_directory("single"));
+    EXPECT_FALSE(platform::make_directory("a_file"));
+    EXPECT_TRUE(std::filesystem::is_regular_file("a_file"));
 }
 
 } // namespace

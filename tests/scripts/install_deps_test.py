@@ -36,6 +36,8 @@ def main():
         "tsan": {"libgtest-dev"},
         "fuzz": {"clang", "libclang-rt-14-dev", "libgtest-dev"},
         "consumer": {"pkg-config", "cmake"},
+        "windows": {"g++-mingw-w64-x86-64-posix", "g++-mingw-w64-i686-posix", "libz-mingw-w64-dev",
+                    "googletest", "wine64", "wine32:i386"},
     }
     ci = packages("ci")
     for step, wanted in needed.items():

@@ -160,12 +160,18 @@ TEST_F(SourceControl, ClientProgramCanBeNamedAndMissingOneFailsQuietly)
     ::setenv("PATH", "/usr/bin:/bin", 1); // the stand-in is no longer found by name
     EXPECT_FALSE(p4_is_opened(TARGET, false));
     EXPECT_FALSE(p4_add("x.txt", 0, false));
+    EXPECT_STREQ(P4_failure_text, "The Perforce client 'p4' was not found on PATH.");
     EXPECT_EQ(reports.text(), "");
     EXPECT_EQ(Process_pool.in_use(), 0);
 
     ::setenv("YLIB_P4", (std::string(YLIB_TEST_DIR) + "/p4").c_str(), 1);
     EXPECT_TRUE(p4_add("x.txt", 0, false));
     EXPECT_EQ(runs().size(), 1u);
+    EXPECT_STREQ(P4_failure_text, "");
+
+    ::setenv("YLIB_P4", folder().c_str(), 1); // a folder: found, but no program to start
+    EXPECT_FALSE(p4_add("x.txt", 0, false));
+    EXPECT_STREQ(P4_failure_text, ("The Perforce client '" + folder() + "' could not be started.").c_str());
 }
 
 // Each way a client run can break without answering: the step fails, says why when the client's
@@ -202,9 +208,10 @@ TEST_F(SourceControl, TheBoundComesFromTheEnvironment)
     {
         const char* value;
         double seconds;
+        bool usable; // false: the tool warns that the default applies
     } const cases[] = {
-        {nullptr, 300}, {"", 300},   {"12", 12},   {"0.5", 0.5},
-        {"0", 300},     {"-3", 300}, {"ten", 300}, {"5s", 300},
+        {nullptr, 300, true}, {"", 300, true},    {"12", 12, true},    {"0.5", 0.5, true},
+        {"0", 300, false},    {"-3", 300, false}, {"ten", 300, false}, {"5s", 300, false},
     };
     for (const auto& c : cases)
     {
@@ -213,6 +220,7 @@ TEST_F(SourceControl, TheBoundComesFromTheEnvironment)
             ::setenv("YLIB_P4_TIMEOUT", c.value, 1);
         }
         EXPECT_EQ(p4_timeout_seconds(), c.seconds) << (c.value != nullptr ? c.value : "unset");
+        EXPECT_EQ(p4_timeout_setting_is_usable(), c.usable) << (c.value != nullptr ? c.value : "unset");
         ::unsetenv("YLIB_P4_TIMEOUT");
     }
 }

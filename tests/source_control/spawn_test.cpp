@@ -7,12 +7,17 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <pthread.h>
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -387,6 +392,104 @@ TEST(Spawn, ABoundedWaitStopsAChildThatOutlivesIt)
     EXPECT_EQ(wait_for_exit_within(record, 60000), 4u);
     close_process(record);
     EXPECT_EQ(Process_pool.in_use(), 0);
+}
+
+// Runs body in a child process that must end within the seconds given: a wait that hangs fails
+// the test instead of stalling the run.
+::testing::AssertionResult ends_within(int seconds, void (*body)())
+{
+    pid_t runner = ::fork();
+    if (runner == 0)
+    {
+        body();
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    for (int waited = 0; waited < seconds * 100; ++waited)
+    {
+        int status = 0;
+        if (::waitpid(runner, &status, WNOHANG) == runner)
+        {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "the runner failed (status " << status << ")";
+        }
+        ::usleep(10000);
+    }
+    ::kill(runner, SIGKILL);
+    ::waitpid(runner, nullptr, 0);
+    return ::testing::AssertionFailure() << "still waiting after " << seconds << " seconds";
+}
+
+// Ten clients stopped at a bound while what they started keeps both pipes full.
+void stop_flooding_clients()
+{
+    for (int run = 0; run < 10; ++run)
+    {
+        args_of flood({"sh", "-c", "yes >&2 & yes & yes & exec yes"});
+        int out = platform::INVALID_HANDLE;
+        int err = platform::INVALID_HANDLE;
+        process_record* record = spawn_process(flood.args, nullptr, &out, &err);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(wait_for_exit_within(record, 50), EXIT_CODE_TIMED_OUT);
+        char text[CAPTURE_SIZE + 1];
+        size_t remaining = 1;
+        EXPECT_TRUE(read_pipe(text, sizeof text, out, &remaining));
+        EXPECT_EQ(std::string(text).substr(0, 4), "y\ny\n");
+        EXPECT_EQ(std::strlen(text), CAPTURE_SIZE);
+        EXPECT_EQ(remaining, 0u) << "only what was kept is handed on";
+        EXPECT_TRUE(read_pipe(text, sizeof text, err, nullptr));
+        EXPECT_EQ(std::string(text).substr(0, 4), "y\ny\n");
+        close_process(record);
+        handle_close(out);
+        handle_close(err);
+    }
+}
+
+// Neither taking the output nor handing it to read_pipe may wait on pipes that processes the
+// stopped client started keep full.
+TEST(Spawn, ABoundedWaitEndsWhileWhatTheChildStartedKeepsItsPipesFull)
+{
+    EXPECT_TRUE(ends_within(30, stop_flooding_clients));
+}
+
+// True once the process is gone or only waits to be reaped by whoever inherited it.
+bool has_ended(long process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+    {
+        return true;
+    }
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST(Spawn, ABoundedWaitStopsWhatTheChildStartedToo)
+{
+    args_of parent({"sh", "-c", "sleep 1000 & echo $!; wait"});
+    int out = platform::INVALID_HANDLE;
+    process_record* record = spawn_process(parent.args, nullptr, &out, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(wait_for_exit_within(record, 300), EXIT_CODE_TIMED_OUT);
+    char text[64];
+    EXPECT_TRUE(read_pipe(text, sizeof text, out, nullptr));
+    close_process(record);
+    handle_close(out);
+    long sleeper = std::atol(text);
+    ASSERT_GT(sleeper, 0) << "the child printed '" << text << "'";
+    bool ended = false;
+    for (int waited = 0; waited < 500 && !ended; ++waited)
+    {
+        ended = has_ended(sleeper);
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "the client's own child " << sleeper << " still runs";
+    if (!ended)
+    {
+        ::kill(static_cast<pid_t>(sleeper), SIGKILL);
+    }
 }
 
 TEST(ProcessPool, RecordsComeBackAndAreTakenAgain)

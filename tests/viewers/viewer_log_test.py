@@ -98,7 +98,7 @@ class command_line(unittest.TestCase):
             done = self.run_viewer(option)
             self.assertEqual(done.returncode, 0)
             self.assertTrue(done.stdout.startswith("Usage: ZOR_OutputWindow.py [options]\n"))
-            for listed in ("--port", "--listen", "--text", "--version", "Example:"):
+            for listed in ("--port", "--listen", "--text", "--version", "Examples:"):
                 self.assertIn(listed, done.stdout)
         with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as cmake:
             import re

@@ -29,7 +29,7 @@ TEST_F(ylog_send, AnswersHelpAndVersionOnStandardOutput)
         EXPECT_EQ(r.status, 0) << option;
         EXPECT_EQ(r.out.rfind("Usage: ylog-send [options] [--] TEXT...\n", 0), 0u) << r.out;
         for (const char* listed :
-             {"--viewer", "--port", "--error", "--warning", "--status", "--version", "Example:"})
+             {"--viewer", "--port", "--error", "--warning", "--status", "--version", "Examples:"})
         {
             EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
         }

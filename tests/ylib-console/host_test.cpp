@@ -69,8 +69,65 @@ TEST(ylib_console, runs_standard_input_line_by_line_until_console_close)
     scratch_dir dir;
     host_run run = run_host({}, "console_offset_x 0x1f\n\n  console_offset_x  \r\n%s%s%n\nconsole_close\n"
                                 "console_offset_x\n");
-    EXPECT_EQ(run.exit_code, 0u);
-    EXPECT_EQ(run.console, "console_offset_x is 31\nInvalid keyword '%'\n");
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_EQ(run.console,
+              "console_offset_x is 31\nInvalid keyword '%'\nylib-console: standard input had 1 error\n");
+}
+
+// One line gives one exit code, whether it came from standard input or from a script.
+TEST(ylib_console, a_line_ends_with_the_same_exit_code_from_standard_input_and_from_a_script)
+{
+    scratch_dir dir;
+    const struct
+    {
+        const char* line;
+        uint32_t exit_code;
+    } cases[] = {
+        {"console_offset_x 3", 0},
+        {"no_such_command", 1},
+        {"%", 1},
+        {"script nowhere", 1},
+    };
+    for (const auto& c : cases)
+    {
+        scratch_dir::write("one.txt", std::string(c.line) + "\n");
+        EXPECT_EQ(run_host({}, std::string(c.line) + "\n").exit_code, c.exit_code) << "stdin: " << c.line;
+        EXPECT_EQ(run_host({"one"}, "").exit_code, c.exit_code) << "script: " << c.line;
+    }
+}
+
+// The library's notices are for whoever debugs the library: they need -v.
+TEST(ylib_console, standard_output_stays_empty_unless_verbose)
+{
+    scratch_dir dir;
+    scratch_dir::write("quiet.txt", "console_offset_x 2\n");
+    EXPECT_EQ(run_host({"quiet"}, "").out, "");
+    EXPECT_EQ(run_host({}, "console_offset_x 2\n").out, "");
+    const std::string notices =
+        "ydir_restore: Ydir file 'ydir_pc' not found!.\n\n\nylib_exit: Calling _exit(0)...\n\n";
+    EXPECT_EQ(run_host({"-v", "quiet"}, "").out, notices);
+    EXPECT_EQ(run_host({"--verbose"}, "").out, notices);
+}
+
+// A script the console could not hold, and a line it cannot read, are said as what they are.
+TEST(ylib_console, a_script_too_large_or_with_a_line_too_long_is_reported_with_its_limit)
+{
+    scratch_dir dir;
+    scratch_dir::write("big.txt", std::string(11 * 1024 * 1024, '\n'));
+    host_run big = run_host({"big"}, "");
+    EXPECT_EQ(big.exit_code, 1u);
+    EXPECT_EQ(
+        big.console.rfind("ylib-console: script 'big.txt' is too large (11534336 bytes; the limit is ", 0),
+        0u)
+        << big.console;
+    EXPECT_EQ(big.console.find("not found"), std::string::npos) << big.console;
+
+    scratch_dir::write("long.txt", "console_offset_x 2\n\nconsole_offset_x " + std::string(240, '9') +
+                                       "\nconsole_offset_x\n");
+    host_run long_line = run_host({"long"}, "");
+    EXPECT_EQ(long_line.exit_code, 1u);
+    EXPECT_EQ(long_line.console, "Script line 3 is 256 characters or longer; the script ends there\n"
+                                 "ylib-console: script 'long' had 1 error\n");
 }
 
 TEST(ylib_console, runs_a_script_and_ends_through_the_library_exit)
@@ -89,10 +146,7 @@ TEST(ylib_console, a_missing_script_names_both_files_it_tried_and_a_second_argum
     scratch_dir dir;
     host_run missing = run_host({"absent"}, "");
     EXPECT_EQ(missing.exit_code, 1u);
-    EXPECT_NE(missing.console.find("Couldn't find script file 'absent.script'"), std::string::npos);
-    EXPECT_NE(missing.console.find("ylib-console: no script 'absent.txt' or 'absent.script'"),
-              std::string::npos)
-        << missing.console;
+    EXPECT_EQ(missing.console, "ylib-console: no script 'absent.txt' or 'absent.script'\n");
     EXPECT_EQ(run_host({"a", "b"}, "").exit_code, 2u);
 }
 
@@ -157,7 +211,7 @@ TEST(ylib_console, help_version_and_unknown_options_are_answered_before_anything
     scratch_dir dir;
     host_run help = run_host({"--help"}, "");
     EXPECT_EQ(help.exit_code, 0u);
-    EXPECT_EQ(help.out.rfind("usage: ylib-console", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: ylib-console", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_EQ(run_host({"-h"}, "").out, help.out);
     EXPECT_FALSE(std::filesystem::exists("Load_Successful.txt")); // the library never started

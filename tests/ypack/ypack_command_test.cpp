@@ -357,9 +357,9 @@ TEST_F(ypack_command, help_version_and_usage_errors)
 {
     tool_run help = ypack({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("usage: ypack create ", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: ypack create ", 0), 0u) << help.output;
     for (const char* line : {"\n  create ", "\n  list ", "\n  extract ", "\n  -z ", "\n  -b ", "\n  -C dir ",
-                             "\n  -h, --help ", "\n  --version ", "\nexamples:\n"})
+                             "\n  -h, --help ", "\n  --version ", "\nExamples:\n"})
     {
         EXPECT_NE(help.output.find(line), std::string::npos) << line;
     }
@@ -392,3 +392,85 @@ TEST_F(ypack_command, help_version_and_usage_errors)
 }
 
 } // namespace
+
+// Names come from the file: a control byte in one must not reach the terminal as it is.
+TEST_F(ypack_command, list_and_messages_show_control_bytes_of_names_escaped)
+{
+    write_all(folder_ / "odd.pack", hand_made_pack({{"red\x1b[31m.txt", "a"},
+                                                    {"bell\a.txt", "b"},
+                                                    {"two\nlines \"q\".txt", "c"},
+                                                    {"plain.txt", "d"}}));
+    tool_run listed = ypack({"list", "odd.pack"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output, "plain, 4 entries\n"
+                             "1 1 1 red\\x1b[31m.txt\n"
+                             "1 1 2 bell\\a.txt\n"
+                             "1 1 3 two\\nlines \"q\".txt\n"
+                             "1 1 4 plain.txt\n");
+
+    write_all(folder_ / "climbs.pack", hand_made_pack({{"ok.txt", "a"}, {"\x1b]0;x\a/../y", "b"}}));
+    tool_run refused = ypack({"extract", "-C", "out", "climbs.pack"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("entry '\\x1b]0;x\\a/../y' has a '..' part"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find('\x1b'), std::string::npos) << refused.output;
+}
+
+// An extract that fails on any entry leaves the folder as it was: no earlier entry written, no
+// file it would have replaced changed, no folder it made and nothing hidden left behind.
+TEST_F(ypack_command, a_failed_extract_writes_nothing)
+{
+    // The third entry claims compressed bytes that are no zlib stream.
+    std::string bad_data = hand_made_pack({{"a.txt", "new a"}, {"sub/b.txt", "bee"}, {"c.txt", "not zlib!"}});
+    const uint32_t compressed = PACKFILE_FLAG_COMPRESSED, size = 100, stored = 9;
+    std::memcpy(bad_data.data() + 8, &compressed, 4);
+    std::memcpy(bad_data.data() + 24 + 2 * 16 + 4, &size, 4);
+    std::memcpy(bad_data.data() + 24 + 2 * 16 + 8, &stored, 4);
+    write_all(folder_ / "bad_data.pack", bad_data);
+    // The second entry's file is a link in the folder.
+    write_all(folder_ / "link.pack", hand_made_pack({{"a.txt", "new a"}, {"b.txt", "bee"}}));
+
+    const struct
+    {
+        const char* pack;
+        const char* message;
+        bool link;
+    } cases[] = {
+        {"bad_data.pack", "entry 'c.txt' is not a sound zlib stream", false},
+        {"link.pack", "a symbolic link; extracting does not follow links", true},
+    };
+    for (const auto& c : cases)
+    {
+        for (bool folder_exists : {true, false})
+        {
+            fs::remove_all(folder_ / "out");
+            fs::remove_all(folder_ / "elsewhere");
+            fs::create_directories(folder_ / "elsewhere");
+            if (folder_exists || c.link)
+            {
+                fs::create_directories(folder_ / "out");
+                write_all(folder_ / "out/a.txt", "old a");
+            }
+            if (c.link)
+            {
+                fs::create_symlink(folder_ / "elsewhere/b.txt", folder_ / "out/b.txt");
+            }
+            const std::vector<std::string> before =
+                fs::exists(folder_ / "out") ? files_below(folder_ / "out") : std::vector<std::string>{};
+
+            tool_run run = ypack({"extract", "-C", "out", c.pack});
+            EXPECT_EQ(run.status, 1) << c.pack;
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+            if (folder_exists || c.link)
+            {
+                EXPECT_EQ(files_below(folder_ / "out"), before) << c.pack;
+                EXPECT_EQ(read_all(folder_ / "out/a.txt"), "old a") << c.pack;
+            }
+            else
+            {
+                EXPECT_FALSE(fs::exists(folder_ / "out")) << c.pack << ": the folder it made is gone";
+            }
+            EXPECT_TRUE(fs::is_empty(folder_ / "elsewhere")) << c.pack;
+        }
+    }
+}

@@ -47,11 +47,13 @@ Shows what the tools report over the log line protocol, in a window (or as text 
   --listen KIND:PORT  listen on PORT too, for a listener of KIND (windows, mirexa, zor);
                       may be given again: one window for several kinds of tools
   --text              print text lines even when a display exists
-  -h, --help          show this help and exit
-  --version           show the version and exit
+  -h, --help          print this help and exit
+  --version           print the version and exit
 
-Example:
+Examples:
   %(name)s --port 19882 --listen windows:14282
+
+Exit status: 0 the window was closed, 1 a port could not be listened on, 2 usage error.
 """
 
 

@@ -27,26 +27,23 @@ namespace
 // not a target, and is refused before it is read.
 constexpr uint64_t MAX_TARGET_SIZE = 16u << 20;
 
-const char Help[] = "usage: molvar-inspect [--json] FILE.cvtf_pc\n"
+const char Help[] = "Usage: molvar-inspect [--json] FILE.cvtf_pc\n"
                     "       molvar-inspect --diff OLD.cvtf_pc NEW.cvtf_pc\n"
                     "Verifies a vehicle target file and prints its record tree, or compares two targets.\n"
                     "\n"
                     "  --json          print the tree as JSON instead of indented text\n"
                     "  --diff OLD NEW  print what differs, one line per record path and field;\n"
                     "                  exit 0 when equal, 1 when they differ, 2 when a file is unreadable\n"
-                    "  -h, --help      show this help and exit\n"
-                    "  --version       show the version and exit\n"
+                    "  -h, --help      print this help and exit\n"
+                    "  --version       print the version and exit\n"
                     "  --              end of options: a file name that begins with '-' follows\n"
                     "\n"
-                    "Exit status: 0 a sound target, 1 a corrupt or unreadable one (the problem, and the\n"
-                    "offset of a corrupt one, on standard error), 2 usage error.\n"
-                    "\n"
-                    "examples:\n"
+                    "Examples:\n"
                     "  molvar-inspect data/tables/vehicles/coupe.cvtf_pc\n"
-                    "  molvar-inspect --diff old/coupe.cvtf_pc data/tables/vehicles/coupe.cvtf_pc\n";
-
-const char Usage[] = "usage: molvar-inspect [--json] FILE.cvtf_pc | --diff OLD NEW"
-                     " (molvar-inspect --help for more)\n";
+                    "  molvar-inspect --diff old/coupe.cvtf_pc data/tables/vehicles/coupe.cvtf_pc\n"
+                    "\n"
+                    "Exit status: 0 a sound target, 1 a corrupt or unreadable one (the problem, and the\n"
+                    "offset of a corrupt one, on standard error), 2 usage error.\n";
 
 enum class action
 {
@@ -65,7 +62,7 @@ struct request
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "molvar-inspect: %s\n%s", message.c_str(), Usage);
+    std::fprintf(stderr, "molvar-inspect: %s\nTry 'molvar-inspect --help'.\n", message.c_str());
     return 2;
 }
 

@@ -1,6 +1,9 @@
 #include "target_diff.h"
 
+#include "base/printable.h"
+
 #include <map>
+#include <string_view>
 
 namespace inspect
 {
@@ -11,7 +14,8 @@ class differ
 {
 public:
     differ(const tree_node& old_tree, const tree_node& new_tree)
-        : old_paths_(index_paths(old_tree)), new_paths_(index_paths(new_tree))
+        : old_paths_(index_paths(old_tree)), new_paths_(index_paths(new_tree)),
+          old_names_(index_checksum_names(old_tree)), new_names_(index_checksum_names(new_tree))
     {
     }
 
@@ -22,9 +26,10 @@ public:
         {
             lists(old_children, list_of(b, key));
         }
+        // Lists the first record lacks altogether; one it holds empty was compared above.
         for (const auto& [key, new_children] : b.lists)
         {
-            if (list_of(a, key).empty())
+            if (!has_list(a, key))
             {
                 lists({}, new_children);
             }
@@ -47,6 +52,18 @@ private:
         return none;
     }
 
+    static bool has_list(const tree_node& node, const std::string& key)
+    {
+        for (const auto& list : node.lists)
+        {
+            if (list.first == key)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static const tree_field* field_of(const tree_node& node, const std::string& key)
     {
         for (const tree_field& field : node.fields)
@@ -59,7 +76,8 @@ private:
         return nullptr;
     }
 
-    std::string shown(const tree_field* field, const path_index& paths) const
+    // A value as it is compared: references by the path of what they designate.
+    static std::string compared(const tree_field* field, const path_index& paths)
     {
         if (field == nullptr)
         {
@@ -78,12 +96,24 @@ private:
         }
     }
 
+    // A value as it is shown: escaped for the terminal, a checksum followed by its text where
+    // that side's file holds it.
+    static std::string shown(const tree_field* field, const path_index& paths, const checksum_names& names)
+    {
+        if (field != nullptr && field->style == field_style::text)
+        {
+            return quoted_text(field->value);
+        }
+        return printable_text(compared(field, paths)) +
+               (field != nullptr ? checksum_note(names, *field) : "");
+    }
+
     void changed(const std::string& path, const std::string& key, const tree_field* a, const tree_field* b)
     {
-        std::string before = shown(a, old_paths_), after = shown(b, new_paths_);
-        if (before != after)
+        if (compared(a, old_paths_) != compared(b, new_paths_))
         {
-            out += path + ": " + key + ": " + before + " -> " + after + "\n";
+            out += printable_text(path) + ": " + key + ": " + shown(a, old_paths_, old_names_) + " -> " +
+                   shown(b, new_paths_, new_names_) + "\n";
         }
     }
 
@@ -113,70 +143,88 @@ private:
 
     // Pairs the elements of one list: by their own part of the path (the parents are paired
     // already), then a record whose label changed (a renamed display name) by the checksum of
-    // its table name when exactly one record on each side has it.
+    // its table name when exactly one record on each side has it. Each side is indexed once, so
+    // a list of n records pairs in n log n whatever its names.
     void lists(const std::vector<tree_node>& a, const std::vector<tree_node>& b)
     {
-        std::map<std::string, const tree_node*> by_label;
-        for (const tree_node& node : b)
+        std::map<std::string_view, size_t> by_label;
+        for (size_t j = 0; j < b.size(); ++j)
         {
-            by_label[node.label] = &node;
+            by_label.emplace(b[j].label, j);
         }
         std::vector<const tree_node*> partner(a.size(), nullptr);
-        std::map<const tree_node*, bool> taken;
+        std::vector<bool> taken(b.size(), false);
         for (size_t i = 0; i < a.size(); ++i)
         {
             auto it = by_label.find(a[i].label);
-            if (it != by_label.end())
+            if (it != by_label.end() && !taken[it->second])
             {
-                partner[i] = it->second;
+                partner[i] = &b[it->second];
                 taken[it->second] = true;
             }
         }
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            for (const tree_node& node : b)
-            {
-                const std::string id = identity(a[i]);
-                if (partner[i] == nullptr && !taken[&node] && !id.empty() && identity(node) == id &&
-                    unique_in(a, id) && unique_in(b, id))
-                {
-                    partner[i] = &node;
-                    taken[&node] = true;
-                }
-            }
-        }
+        pair_by_identity(a, b, partner, taken);
         for (size_t i = 0; i < a.size(); ++i)
         {
             if (partner[i] == nullptr)
             {
-                out += a[i].path + ": removed\n";
+                out += printable_text(a[i].path) + ": removed\n";
             }
             else
             {
                 nodes(a[i], *partner[i]);
             }
         }
-        for (const tree_node& node : b)
+        for (size_t j = 0; j < b.size(); ++j)
         {
-            if (!taken[&node])
+            if (!taken[j])
             {
-                out += node.path + ": added\n";
+                out += printable_text(b[j].path) + ": added\n";
             }
         }
     }
 
-    static bool unique_in(const std::vector<tree_node>& list, const std::string& id)
+    // Where each checksum of a list occurs: the index of its one record, or MANY.
+    static constexpr size_t MANY = static_cast<size_t>(-1);
+    static std::map<std::string, size_t> identities(const std::vector<tree_node>& list)
     {
-        int count = 0;
-        for (const tree_node& node : list)
+        std::map<std::string, size_t> where;
+        for (size_t i = 0; i < list.size(); ++i)
         {
-            count += identity(node) == id ? 1 : 0;
+            std::string id = identity(list[i]);
+            if (!id.empty())
+            {
+                auto [it, added] = where.emplace(std::move(id), i);
+                if (!added)
+                {
+                    it->second = MANY;
+                }
+            }
         }
-        return count == 1;
+        return where;
+    }
+
+    static void pair_by_identity(const std::vector<tree_node>& a, const std::vector<tree_node>& b,
+                                 std::vector<const tree_node*>& partner, std::vector<bool>& taken)
+    {
+        const std::map<std::string, size_t> in_a = identities(a);
+        const std::map<std::string, size_t> in_b = identities(b);
+        for (const auto& [id, i] : in_a)
+        {
+            auto other = in_b.find(id);
+            if (i != MANY && partner[i] == nullptr && other != in_b.end() && other->second != MANY &&
+                !taken[other->second])
+            {
+                partner[i] = &b[other->second];
+                taken[other->second] = true;
+            }
+        }
     }
 
     path_index old_paths_;
     path_index new_paths_;
+    checksum_names old_names_;
+    checksum_names new_names_;
 };
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "target_tree.h"
 
+#include "base/crc.h"
+#include "base/printable.h"
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 
 namespace inspect
 {
@@ -60,11 +65,41 @@ std::string text_value(const tree_field& field)
     switch (field.style)
     {
     case field_style::text:
-        return "\"" + field.value + "\"";
+        return quoted_text(field.value);
     case field_style::names:
         return field.value.empty() ? "0" : field.value;
     default:
         return field.value;
+    }
+}
+
+// What the text form adds behind a value: the designated record's path, or the checksum's text.
+std::string text_note(const tree_field& field, const path_index& paths, const checksum_names& names)
+{
+    if (field.style == field_style::reference)
+    {
+        auto it = field.value == "null" ? paths.end() : paths.find(field.target);
+        return it == paths.end() ? std::string() : " (" + printable_text(it->second) + ")";
+    }
+    return checksum_note(names, field);
+}
+
+void collect_texts(const tree_node& node, std::map<uint32_t, std::set<std::string>>& texts)
+{
+    for (const tree_field& field : node.fields)
+    {
+        if (field.style == field_style::text && !field.value.empty())
+        {
+            texts[crc_str_lower(field.value.c_str(), 0)].insert(field.value);
+            texts[crc_str_n(field.value.c_str(), 0, CRC_NO_LIMIT)].insert(field.value);
+        }
+    }
+    for (const auto& [key, children] : node.lists)
+    {
+        for (const tree_node& child : children)
+        {
+            collect_texts(child, texts);
+        }
     }
 }
 
@@ -98,7 +133,13 @@ void collect_paths(const tree_node& node, path_index& paths)
     }
 }
 
-void text_node(const tree_node& node, int depth, std::string& out)
+struct text_context
+{
+    path_index paths;
+    checksum_names names;
+};
+
+void text_node(const tree_node& node, int depth, const text_context& context, std::string& out)
 {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     out += indent + node.type +
@@ -106,14 +147,14 @@ void text_node(const tree_node& node, int depth, std::string& out)
     for (const tree_field& field : node.fields)
     {
         out += indent + "  " + field.key + ": ";
-        out += text_value(field) + "\n";
+        out += text_value(field) + text_note(field, context.paths, context.names) + "\n";
     }
     for (const auto& [key, children] : node.lists)
     {
         out += indent + "  " + key + format(" [%zu]\n", children.size());
         for (const tree_node& child : children)
         {
-            text_node(child, depth + 2, out);
+            text_node(child, depth + 2, context, out);
         }
     }
 }
@@ -227,7 +268,7 @@ std::vector<tree_node>& tree_node::list(const std::string& key)
 std::string print_text(const tree_node& root)
 {
     std::string out;
-    text_node(root, 0, out);
+    text_node(root, 0, text_context{index_paths(root), index_checksum_names(root)}, out);
     return out;
 }
 
@@ -261,6 +302,38 @@ std::string reference_text(const path_index& paths, const tree_field& reference)
     }
     auto it = paths.find(reference.target);
     return it == paths.end() ? "position " + reference.value : it->second;
+}
+
+checksum_names index_checksum_names(const tree_node& root)
+{
+    std::map<uint32_t, std::set<std::string>> texts;
+    collect_texts(root, texts);
+    checksum_names names;
+    for (const auto& [crc, candidates] : texts)
+    {
+        if (candidates.size() == 1)
+        {
+            names.emplace(crc, *candidates.begin());
+        }
+    }
+    return names;
+}
+
+std::string checksum_note(const checksum_names& names, const tree_field& field)
+{
+    const std::string& key = field.key;
+    if (field.style != field_style::symbol || key.size() < 3 || key.compare(key.size() - 3, 3, "crc") != 0 ||
+        field.value.rfind("0x", 0) != 0)
+    {
+        return std::string();
+    }
+    auto it = names.find(static_cast<uint32_t>(std::strtoul(field.value.c_str() + 2, nullptr, 16)));
+    return it == names.end() ? std::string() : " (" + quoted_text(it->second) + ")";
+}
+
+std::string quoted_text(const std::string& value)
+{
+    return "\"" + printable_text(value, true) + "\"";
 }
 
 } // namespace inspect

@@ -49,7 +49,10 @@ struct tree_node
     std::vector<tree_node>& list(const std::string& key);
 };
 
-// Indented "key: value" text, one field a line.
+// Indented "key: value" text, one field a line. Texts are quoted with '"' and every byte that
+// is not printable escaped (base/printable.h); a reference is followed by the path of the
+// record it designates in parentheses, and a checksum by the text it is the checksum of, where
+// the file holds that text.
 std::string print_text(const tree_node& root);
 
 // One JSON object per node; fields in file order, lists as arrays, flags as arrays of names; a
@@ -62,5 +65,19 @@ path_index index_paths(const tree_node& root);
 
 // What a reference designates: the record's path, else "position N", or "null".
 std::string reference_text(const path_index& paths, const tree_field& reference);
+
+// The texts of a tree by their checksums (both the case-folded and the exact form), for naming
+// what a checksum field stands for: a name is stored as a checksum, and often the record or
+// another one holds its text too. A checksum that two different texts give names none.
+using checksum_names = std::map<uint32_t, std::string>;
+checksum_names index_checksum_names(const tree_node& root);
+
+// " (\"text\")" when the field is a checksum (its key ends in "crc") of a text the tree holds,
+// else empty; the text escaped as print_text escapes texts.
+std::string checksum_note(const checksum_names& names, const tree_field& field);
+
+// A text field's value as both printed forms show it: quoted, '"' and bytes that are not
+// printable escaped.
+std::string quoted_text(const std::string& value);
 
 } // namespace inspect

@@ -22,16 +22,25 @@ namespace
 
 void print_help(const char* program)
 {
-    std::printf("Usage: %s [--classes | -h | --help | --version]\n"
+    std::printf("Usage: %s [--stdio]\n"
+                "Serves the Language Server Protocol for vehicle tables (.xtbl) on standard input and\n"
+                "output: the table checks as findings while you type, hover, completion, definition and\n"
+                "references between the customization and the variant table, the outline, quick fixes.\n"
+                "An editor starts it (editors/ in the source tree); settings come from the client:\n"
+                "debounce, buildFiles, pairs, disabledClasses.\n"
                 "\n"
-                "Serves the Language Server Protocol for vehicle tables (.xtbl) on standard input\n"
-                "and output: the table checks as diagnostics, hover, completion, definition and\n"
-                "references between the customization and the variant table, document symbols and\n"
-                "quick fixes. An editor starts it; settings come from the client (debounce,\n"
-                "buildFiles, pairs, disabledClasses).\n"
+                "  --stdio         serve on standard input and output (what it does anyway)\n"
+                "  --classes       print the classes of findings, one a line, and exit\n"
+                "  -h, --help      print this help and exit\n"
+                "  --version       print the version and exit\n"
                 "\n"
-                "Example (a client's command line): %s\n",
-                program, program);
+                "Examples:\n"
+                "  %s                  (as an editor's language server command)\n"
+                "  %s --classes        (the names the disabledClasses setting takes)\n"
+                "\n"
+                "Exit status: 0 after the client's shutdown and exit, 1 when the input ends or exit comes\n"
+                "without shutdown, 2 usage error.\n",
+                program, program, program);
 }
 
 } // namespace
@@ -61,7 +70,7 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--stdio") != 0) // what some clients add
         {
-            std::fprintf(stderr, "molvar-lsp: unknown option '%s'\n", argv[i]);
+            std::fprintf(stderr, "molvar-lsp: unknown option '%s'\nTry 'molvar-lsp --help'.\n", argv[i]);
             return 2;
         }
     }

@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "usage_problems.h"
 
 #include "base/str.h"
 #include "diagnostic.h"
@@ -106,6 +107,17 @@ bool take_flag(command_line& line, const char* argument)
 
 } // namespace
 
+bool command_line_takes_value(const char* name)
+{
+    return find_value_option(name) != nullptr;
+}
+
+bool command_line_knows_option(const char* name)
+{
+    command_line scratch;
+    return find_value_option(name) != nullptr || take_flag(scratch, name);
+}
+
 command_line parse_command_line(int argc, char** argv)
 {
     command_line line;
@@ -171,7 +183,7 @@ void print_help(const char* program)
                "  -h, --help             print this help and exit\n"
                "  --version              print the version and exit\n"
                "\n"
-               "Example:\n"
+               "Examples:\n"
                "  molvar -working_dir out/ -vehicle coupe -cust_table coupe_customization.xtbl \\\n"
                "         -variant_table coupe_variants.xtbl -depfile out/coupe.d\n"
                "\n"
@@ -200,9 +212,6 @@ void warn_about_ignored_arguments(const command_line& line)
     for (const char* argument : line.unknown_arguments)
     {
         std::fprintf(stderr, "molvar: warning: ignoring unknown argument '%s'\n", argument);
-    }
-    for (const char* option : line.options_without_value)
-    {
-        std::fprintf(stderr, "molvar: warning: option '%s' has no value; ignored\n", option);
+        note_misspelt_option(argument);
     }
 }

@@ -5,7 +5,7 @@
 // |-------------------------------|-----------------------------------------------------------|
 // | -working_dir, -vehicle,       | the next argument is the value, whatever it looks like;   |
 // | -cust_table, -variant_table,  | a repeated option keeps its last value; as the last       |
-// | -depfile                      | argument it has no value and changes nothing              |
+// | -depfile                      | argument it has no value: a usage error                   |
 // | -diagnostics-format,          | the next argument is the value, as above                  |
 // | -diagnostics-file             |                                                           |
 // | -quiet                        | no progress lines on standard output                      |
@@ -46,6 +46,11 @@ struct command_line
 // Reads argv[1] to argv[argc - 1]; the texts are referred to, not copied.
 command_line parse_command_line(int argc, char** argv);
 
+// True when name is one of the options above, spelt as the table has it (any case).
+bool command_line_knows_option(const char* name);
+// True when name is one of the options that take the next argument as their value.
+bool command_line_takes_value(const char* name);
+
 // True when the three required options all have a value.
 bool command_line_is_complete(const command_line& line);
 
@@ -59,6 +64,6 @@ void print_help(const char* program);
 // "molvar <version>" on standard output.
 void print_version();
 
-// "molvar: warning: ignoring unknown argument '<arg>'" for each skipped argument, and a warning
-// for each value option that had no value, on standard error.
+// "molvar: warning: ignoring unknown argument '<arg>'" for each skipped argument, with a note
+// when it is an option spelt another way (usage_problems.h), on standard error.
 void warn_about_ignored_arguments(const command_line& line);

@@ -18,6 +18,8 @@
 #include "util/log_viewers.h"
 #include "variant_reader.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char* Output_folder = DEFAULT_OUTPUT_FOLDER;
@@ -116,6 +118,14 @@ bool check_out_target(const char* target_path)
     if (!build_depot_path(Depot_root, target_path, depot_path, sizeof depot_path))
     {
         return false;
+    }
+    if (!p4_timeout_setting_is_usable())
+    {
+        // The bound still holds, but not the one the user meant: say so beside the output.
+        std::fprintf(stderr,
+                     "molvar: warning: YLIB_P4_TIMEOUT '%s' is no number of seconds above 0; "
+                     "%g seconds apply\n",
+                     std::getenv("YLIB_P4_TIMEOUT"), P4_DEFAULT_TIMEOUT_SECONDS);
     }
     platform::file_attributes attributes;
     bool existed = platform::file_get_attributes(target_path, &attributes);

@@ -127,5 +127,5 @@ bool depfile_write(const char* path, int* error)
     }
     // Replaced whole, as the target is: a failed write leaves the previous depfile, never an
     // empty or cut one.
-    return platform::replace_file(where.c_str(), rule.data(), rule.size(), error);
+    return platform::replace_file(where.string().c_str(), rule.data(), rule.size(), error);
 }

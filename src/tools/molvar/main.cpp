@@ -15,8 +15,10 @@
 #include "crunch_diagnostics.h"
 #include "depfile.h"
 #include "quiet_listener.h"
+#include "usage_problems.h"
 
 #include "base/str.h"
+#include "base/y_error.h"
 #include "cfile/cfile.h"
 #include "platform/system_error.h"
 #include "platform/tool_signals.h"
@@ -84,7 +86,7 @@ int main(int argc, char** argv)
         print_version();
         return 0;
     }
-    if (argc < 2 || !command_line_is_complete(line))
+    if (argc < 2 || report_usage_problems(line))
     {
         print_usage(program);
         return 1;
@@ -98,6 +100,7 @@ int main(int argc, char** argv)
     if (line.quiet)
     {
         standard_output.set(&Quiet_stdio_listener);
+        debug_notices_to_stdout(false); // the library's "ydir_pc not found" line too
     }
     if (line.working_dir != nullptr)
     {

@@ -57,11 +57,12 @@ bool registry_file_usable()
     return false;
 }
 
-// A configuration file that is missing means no depot root, as one that does not parse does; one
-// that is there but is no regular file of a size the pool "data" can hold is refused, so a depot
+// A configuration file that is missing means no depot root; one that is there but is no regular
+// file of a size the pool "data" can hold is refused, as one that does not parse is, so a depot
 // root is never lost without a word.
-bool configuration_file_usable(const char* path)
+bool configuration_file_usable(const char* path, bool* present)
 {
+    *present = false;
     char system_name[CONFIG_FILE_SIZE];
     str_copy(system_name, path, sizeof system_name);
     for (char* c = system_name; *c != '\0'; ++c)
@@ -74,6 +75,7 @@ bool configuration_file_usable(const char* path)
     if (fd >= 0)
     {
         platform::file_close(fd);
+        *present = true;
         return true;
     }
     if (problem == platform::input_problem::missing)
@@ -115,14 +117,23 @@ bool read_project_configuration()
     {
         return false;
     }
-    if (!configuration_file_usable(joined))
+    bool present = false;
+    if (!configuration_file_usable(joined, &present))
     {
         return false;
+    }
+    if (!present)
+    {
+        return true; // no configuration: no depot root
     }
     const xml_element* root = xml_load_file(joined, &data_pool);
     if (root == nullptr)
     {
-        return true; // no readable configuration: no depot root
+        // The file is there, so a depot root may be in it: running on without one would write
+        // the target without its checkout, and say nothing.
+        ylog_error(false, ylog_default_channel(), "Could not parse project configuration file '%s'.", joined);
+        ylog_error(false, ylog_default_channel(), "%s", Xml_error_text);
+        return false;
     }
     depfile_add_input(joined);
     const xml_element* project = xml_find_child(root, "project");

@@ -24,7 +24,12 @@ extern char Depot_root[DEPOT_ROOT_SIZE]; // empty: the target is not checked out
 // | size                                                      |        | file '%s' <problem>."|
 // | the folder cannot be made current                         | goes on| "Failed to set path  |
 // |                                                           |        | to project folder.." |
-// | the configuration file is missing or cannot be parsed     | true   | none; no depot root  |
+// | the configuration file is missing                         | true   | none; no depot root  |
+// | it is there but does not parse (or is empty)              | false  | log error "Could not |
+// |                                                           |        | parse project config-|
+// |                                                           |        | uration file '%s'.", |
+// |                                                           |        | then the parser's    |
+// |                                                           |        | line (with its line) |
 // | it is there but no regular file of at most                | false  | log error "Project   |
 // | CONFIG_FILE_MAX_SIZE bytes                                |        | configuration file   |
 // |                                                           |        | '%s' <problem>."     |

@@ -463,8 +463,10 @@ constexpr size_t TARGET_IMAGE_MIN_CAPACITY = 16 * 1024;
 constexpr size_t TARGET_PAD_SLACK_DIVISOR = 8;
 
 // Makes every missing level of the folder part of the path (up to its last separator).
-void make_target_folder(const char* path)
+// True when the target's folder is there afterwards; otherwise *error holds the system's reason.
+bool make_target_folder(const char* path, int* error)
 {
+    *error = 0;
     const char* last = nullptr;
     for (const char* c = path; *c != '\0'; ++c)
     {
@@ -476,8 +478,9 @@ void make_target_folder(const char* path)
     if (last != nullptr)
     {
         std::string folder(path, static_cast<size_t>(last - path) + 1);
-        platform::make_directory_levels(folder.c_str()); // a failure shows when the file is opened
+        return platform::make_directory_levels(folder.c_str(), error);
     }
+    return true;
 }
 
 // The system's reason as a line of its own under the tool's message.
@@ -511,12 +514,14 @@ bool write_target(const char* path, const vehicle_customization* root)
 {
     // The folder may not exist where the target is written (the project folder of a fresh
     // checkout); its missing levels are made relative to the current folder.
-    make_target_folder(path);
+    int folder_error = 0;
+    bool folder_made = make_target_folder(path, &folder_error);
     platform::replacement_file file;
-    if (!file.open(path))
+    if (!folder_made || !file.open(path))
     {
         ylog_error(false, ylog_default_channel(), "Error opening target file '%s'.", path);
-        report_reason(file.error());
+        // The folder step's reason is the real one: the open only finds the folder missing.
+        report_reason(folder_made ? file.error() : folder_error);
         return false;
     }
     // The items go to a memory file first and reach the disk in one write: a target has

@@ -12,18 +12,22 @@
 // run: after "log_asserts" the assert log is closed, or the success marker written.
 // Exit code 0; 1 when the script cannot be found or one of its lines failed; 2 for a usage error.
 #include "base/str.h"
+#include "base/y_error.h"
 #include "base/ylib_exit.h"
 #include "cfile/cfile.h"
 #include "console/console_execute.h"
 #include "console/console_output.h"
 #include "console/console_script.h"
 #include "console/console_window.h"
+#include "memory/y_allocator.h"
+#include "memory/ylib_allocators.h"
 #include "platform/file.h"
 #include "platform/input_file.h"
 #include "platform/terminal.h"
 #include "system/ylib_system.h"
 #include "ylib_version.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,29 +39,46 @@ constexpr size_t INPUT_LINE_SIZE = 1024;
 constexpr size_t SCRIPT_NAME_SIZE = 260;
 
 const char Help[] =
-    "usage: ylib-console [options] [script]\n"
+    "Usage: ylib-console [options] [script]\n"
     "Runs a console script, or the console lines of standard input, through the library's console.\n"
     "\n"
     "  script          run script.txt (script.script when there is no .txt) and end\n"
-    "  -h, --help      show this help and exit\n"
-    "  --version       show the version and exit\n"
+    "  -v, --verbose   also print the library's notices on standard output (that there is\n"
+    "                  no ydir file, the exit line)\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
     "  --              end of options: a script name that begins with '-' follows\n"
     "\n"
     "Without a script, every line of standard input is run (with a \"> \" prompt on a terminal)\n"
     "until the input ends or \"console_close\". Console text goes to the terminal;\n"
-    "YLIB_CONSOLE_OUTPUT=stderr sends it to standard error.\n"
-    "Exit status: 0 done, 1 the script is missing or one of its lines failed, 2 usage error.\n"
+    "YLIB_CONSOLE_OUTPUT=stderr sends it to standard error. A script line of 256 characters or\n"
+    "more ends the script, with an error.\n"
     "\n"
-    "example:\n"
+    "Examples:\n"
     "  ylib-console setup                        # runs setup.txt\n"
-    "  echo 'log_asserts asserts.log' | ylib-console\n";
+    "  echo 'log_asserts asserts.log' | ylib-console\n"
+    "\n"
+    "Exit status: 0 done, 1 the script is missing or too large, or a line of it or of standard\n"
+    "input failed, 2 usage error.\n";
 
-const char Usage[] = "usage: ylib-console [options] [script] (ylib-console --help for more)\n";
+// A usage error: what is wrong, and where to read more, on standard error.
+int usage_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int usage_error(const char* format, ...)
+{
+    std::fputs("ylib-console: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputs("\nTry 'ylib-console --help'.\n", stderr);
+    return 2;
+}
 
 // What the command line asks for.
 struct request
 {
     const char* script = nullptr;
+    bool verbose = false;
     int exit_code = -1; // set when the command line itself ends the run (help, version, errors)
 };
 
@@ -78,6 +99,10 @@ request parse_arguments(int argc, char** argv)
             std::fputs(Help, stdout);
             asked.exit_code = 0;
         }
+        else if (options && (std::strcmp(argument, "-v") == 0 || std::strcmp(argument, "--verbose") == 0))
+        {
+            asked.verbose = true;
+        }
         else if (options && std::strcmp(argument, "--version") == 0)
         {
             std::printf("ylib-console %s\n", YLIB_VERSION);
@@ -85,8 +110,7 @@ request parse_arguments(int argc, char** argv)
         }
         else if (options && argument[0] == '-' && argument[1] != '\0')
         {
-            std::fprintf(stderr, "ylib-console: unknown option '%s'\n%s", argument, Usage);
-            asked.exit_code = 2;
+            asked.exit_code = usage_error("unknown option '%s'", argument);
         }
         else if (++operands == 1)
         {
@@ -94,96 +118,115 @@ request parse_arguments(int argc, char** argv)
         }
         else
         {
-            std::fprintf(stderr, "ylib-console: one script at a time ('%s' is a second one)\n%s", argument,
-                         Usage);
-            asked.exit_code = 2;
+            asked.exit_code = usage_error("one script at a time ('%s' is a second one)", argument);
         }
     }
     return asked;
 }
 
+// The most bytes a script may have: the console reads it whole into the library's temporary
+// pool, with a terminator.
+uint64_t script_size_limit()
+{
+    size_t free = Ylib_temp_mempool != nullptr ? Ylib_temp_mempool->private_get_space_free() : 0;
+    return free > 0 ? free - 1 : 0;
+}
+
 // What is under the name the console tries for the script with that extension.
-platform::input_problem script_problem(const char* script, const char* extension, char* name, size_t size)
+platform::input_problem script_problem(const char* script, const char* extension, char* name, size_t size,
+                                       uint64_t* bytes)
 {
     path_set_extension(name, size, script, extension);
-    uint64_t bytes = 0;
     platform::input_problem problem = platform::input_problem::none;
-    int fd = platform::input_file_open(name, UINT64_MAX, &bytes, &problem);
+    int fd = platform::input_file_open(name, UINT64_MAX, bytes, &problem);
     if (fd >= 0)
     {
         platform::file_close(fd);
     }
-    return problem;
+    return problem == platform::input_problem::none && *bytes > script_size_limit()
+               ? platform::input_problem::too_large
+               : problem;
 }
 
-// The library's console says which name it tried last; the caller learns about both here, and
-// why a name that is there could not be run.
-void report_missing_script(const char* script)
+// True after saying why the console must not be asked to run the script; false when it may go
+// ahead.
+// The console passes over a name it cannot open (a folder, no permission) and tries the next,
+// so only a file it would choke on stops the search: a pipe or a device, which its reader
+// would wait on for ever, and a file too large for its memory.
+bool script_is_refused(const char* script)
 {
-    char text[SCRIPT_NAME_SIZE];
-    char other[SCRIPT_NAME_SIZE];
-    platform::input_problem problems[] = {script_problem(script, ".txt", text, sizeof(text)),
-                                          script_problem(script, ".script", other, sizeof(other))};
+    const char* extensions[] = {".txt", ".script"};
+    char names[2][SCRIPT_NAME_SIZE];
+    platform::input_problem problems[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        uint64_t bytes = 0;
+        problems[i] = script_problem(script, extensions[i], names[i], sizeof(names[i]), &bytes);
+        if (problems[i] == platform::input_problem::none)
+        {
+            return false;
+        }
+        if (problems[i] == platform::input_problem::too_large)
+        {
+            std::fprintf(stderr,
+                         "ylib-console: script '%s' is too large (%llu bytes; the limit is %llu bytes)\n",
+                         names[i], static_cast<unsigned long long>(bytes),
+                         static_cast<unsigned long long>(script_size_limit()));
+            return true;
+        }
+        if (problems[i] == platform::input_problem::not_regular)
+        {
+            std::fprintf(stderr, "ylib-console: script '%s' %s\n", names[i],
+                         platform::input_problem_text(problems[i]));
+            return true;
+        }
+    }
     bool explained = false;
     for (int i = 0; i < 2; ++i)
     {
-        if (problems[i] != platform::input_problem::missing && problems[i] != platform::input_problem::none)
+        if (problems[i] != platform::input_problem::missing)
         {
-            std::fprintf(stderr, "ylib-console: script '%s' %s\n", i == 0 ? text : other,
+            std::fprintf(stderr, "ylib-console: script '%s' %s\n", names[i],
                          platform::input_problem_text(problems[i]));
             explained = true;
         }
     }
     if (!explained)
     {
-        std::fprintf(stderr, "ylib-console: no script '%s' or '%s'\n", text, other);
+        std::fprintf(stderr, "ylib-console: no script '%s' or '%s'\n", names[0], names[1]);
     }
+    return true;
 }
 
-// A pipe, a device or a socket under a name the console tries ends the run before the console
-// opens it: its reader would wait on a pipe for a writer for ever. (A folder the console passes
-// over by itself, as it does a file it cannot open.) False after saying what it is.
-bool script_can_be_opened(const char* script)
+// The script's own errors and those of the scripts it ran, as one exit code.
+int report_script_errors(const char* what, unsigned errors)
 {
-    for (const char* extension : {".txt", ".script"})
+    if (errors == 0)
     {
-        char name[SCRIPT_NAME_SIZE];
-        platform::input_problem problem = script_problem(script, extension, name, sizeof(name));
-        if (problem == platform::input_problem::none)
-        {
-            return true;
-        }
-        if (problem == platform::input_problem::not_regular)
-        {
-            std::fprintf(stderr, "ylib-console: script '%s' %s\n", name,
-                         platform::input_problem_text(problem));
-            return false;
-        }
+        return 0;
     }
-    return true; // the console reports what it does not find
+    std::fprintf(stderr, "ylib-console: %s had %u error%s\n", what, errors, errors == 1 ? "" : "s");
+    return 1;
 }
 
 // 0 when the script was found and every line of it (and of the scripts it ran) went through.
 int run_script(const char* script)
 {
-    if (!script_can_be_opened(script))
+    // Checked before the console is asked, which would answer a missing script with its own
+    // older message and a script it cannot hold with "not found".
+    if (script_is_refused(script))
     {
         return 1;
     }
     unsigned errors_before = console_script_error_count();
     if (!console_run_script(script))
     {
-        report_missing_script(script);
+        std::fprintf(stderr, "ylib-console: script '%s' could not be opened\n", script);
         return 1;
     }
-    unsigned errors = console_script_error_count() - errors_before;
-    if (errors != 0)
-    {
-        std::fprintf(stderr, "ylib-console: script '%s' had %u error%s\n", script, errors,
-                     errors == 1 ? "" : "s");
-        return 1;
-    }
-    return 0;
+    char what[SCRIPT_NAME_SIZE + 16];
+    str_format(what, sizeof(what), "script '%s'", script);
+    return report_script_errors(what, console_script_error_count() - errors_before);
 }
 
 // Reads one line without its line end; a longer line is cut (the dispatcher takes 259
@@ -210,11 +253,14 @@ bool read_input_line(char* line, size_t size)
     return true;
 }
 
-void run_input()
+// Exit code 1 when a line failed, as for the same line in a script.
+int run_input()
 {
     bool interactive = platform::stdin_is_terminal();
     char line[INPUT_LINE_SIZE];
     char trimmed[INPUT_LINE_SIZE];
+    unsigned errors_before = console_script_error_count();
+    unsigned failed_lines = 0;
     while (Console_window_open)
     {
         if (interactive)
@@ -231,12 +277,17 @@ void run_input()
             continue;
         }
         console_history_add(trimmed);
-        console_execute(trimmed);
+        if (console_execute(trimmed) != 0)
+        {
+            ++failed_lines;
+        }
     }
     if (interactive)
     {
         console_print("\n");
     }
+    return report_script_errors("standard input",
+                                failed_lines + console_script_error_count() - errors_before);
 }
 
 } // namespace
@@ -248,6 +299,8 @@ int main(int argc, char** argv)
     {
         return asked.exit_code;
     }
+    // The library's notices (no ydir file, the exit line) are for whoever debugs the library.
+    debug_notices_to_stdout(asked.verbose);
     ylib_system_init("ylib-console", 0, true, nullptr);
     Console_window_open = true;
     int code = 0;
@@ -257,7 +310,7 @@ int main(int argc, char** argv)
     }
     else
     {
-        run_input();
+        code = run_input();
     }
     std::fflush(stdout);
     ylib_exit(code);

@@ -34,13 +34,13 @@ const char* const HELP = "Usage: ylog-send [options] [--] TEXT...\n"
                          "  --warning                    post a warning\n"
                          "  --status                     post a status line\n"
                          "  --                           everything after it is TEXT, even with a dash\n"
-                         "  -h, --help                   show this help and exit\n"
-                         "  --version                    show the version and exit\n"
+                         "  -h, --help                   print this help and exit\n"
+                         "  --version                    print the version and exit\n"
                          "\n"
-                         "Exit 0 when the viewer took the message, 1 when it did not, 2 on a usage error.\n"
+                         "Examples:\n"
+                         "  ylog-send --warning \"texture cache is cold\"\n"
                          "\n"
-                         "Example:\n"
-                         "  ylog-send --warning \"texture cache is cold\"\n";
+                         "Exit status: 0 the viewer took the message, 1 it did not, 2 usage error.\n";
 
 enum class kind
 {

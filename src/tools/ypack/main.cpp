@@ -27,37 +27,33 @@ namespace
 {
 
 const char Help[] =
-    "usage: ypack create [-z] [-b] [-C dir] out.pack file-or-folder...\n"
+    "Usage: ypack create [-z] [-b] [-C dir] out.pack file-or-folder...\n"
     "       ypack list pack\n"
     "       ypack extract [-C dir] pack\n"
     "Makes packfiles, lists what they hold and unpacks them.\n"
     "\n"
-    "commands:\n"
+    "Commands:\n"
     "  create          write out.pack from the files, and from every file below each folder\n"
     "  list            print the pack's kind, then \"<size> <stored size> <sector> <name>\" per entry\n"
     "  extract         write every entry of the pack as a file below the folder\n"
     "\n"
-    "options (anywhere on the line; -- ends them):\n"
+    "Options (anywhere on the line; -- ends them):\n"
     "  -z              compress the entries with zlib; an entry it does not shrink is kept as it is\n"
     "  -b              big-endian numbers, for the big-endian platforms (\"ps3\", \"xbox2\")\n"
     "  -C dir          create: read the files from dir, named in the pack relative to it;\n"
     "                  extract: write the files below dir (default: the current folder)\n"
-    "  -h, --help      show this help and exit\n"
-    "  --version       show the version and exit\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the version and exit\n"
     "\n"
     "Entry names must stay inside the folder they are extracted into: absolute names, '..' parts\n"
     "and names that collide ignoring case are refused by create and by extract.\n"
-    "Exit status: 0 done, 1 the work failed, 2 usage error.\n"
     "\n"
-    "examples:\n"
+    "Examples:\n"
     "  ypack create -z -C build/data vehicles.pack tables textures/coupe.tga\n"
     "  ypack list vehicles.pack\n"
-    "  ypack extract -C unpacked vehicles.pack\n";
-
-const char Usage[] = "usage: ypack create [-z] [-b] [-C dir] out.pack file-or-folder...\n"
-                     "       ypack list pack\n"
-                     "       ypack extract [-C dir] pack\n"
-                     "(ypack --help for more)\n";
+    "  ypack extract -C unpacked vehicles.pack\n"
+    "\n"
+    "Exit status: 0 done, 1 the work failed, 2 usage error.\n";
 
 struct request
 {
@@ -69,7 +65,7 @@ struct request
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "ypack: %s\n%s", message.c_str(), Usage);
+    std::fprintf(stderr, "ypack: %s\nTry 'ypack --help'.\n", message.c_str());
     return 2;
 }
 

@@ -1,5 +1,7 @@
 #include "pack_names.h"
 
+#include "base/printable.h"
+
 #include <map>
 
 namespace
@@ -33,7 +35,7 @@ std::string collision_key(const std::vector<std::string>& parts, size_t count)
 
 std::string quoted(const std::string& name)
 {
-    return "'" + name + "'";
+    return "'" + printable_text(name) + "'";
 }
 
 } // namespace

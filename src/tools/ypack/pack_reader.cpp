@@ -1,5 +1,6 @@
 #include "pack_reader.h"
 
+#include "base/printable.h"
 #include "cfile/packfile_directory.h"
 #include "platform/file.h"
 #include "platform/input_file.h"
@@ -115,7 +116,7 @@ bool pack_reader::read_entry(const pack_entry& entry, const byte_sink& sink, std
         const size_t count = std::min<size_t>(left, chunk.size());
         if (!read_at(at, chunk.data(), count))
         {
-            *error = path_ + ": entry '" + entry.name + "' cannot be read";
+            *error = path_ + ": entry '" + printable_text(entry.name) + "' cannot be read";
             return false;
         }
         if (!sink(chunk.data(), count))
@@ -185,7 +186,7 @@ bool pack_reader::inflate_entry(const pack_entry& entry, const byte_sink& sink, 
     }
     if (problem != nullptr)
     {
-        *error = path_ + ": entry '" + entry.name + "' " + problem;
+        *error = path_ + ": entry '" + printable_text(entry.name) + "' " + problem;
         return false;
     }
     return true;
@@ -203,7 +204,7 @@ bool pack_list(const char* path, std::FILE* out, std::string* error)
     for (const pack_entry& entry : pack.entries())
     {
         std::fprintf(out, "%u %u %u %s\n", entry.disk.size, packfile_stored_size(pack.header(), entry.disk),
-                     entry.disk.sector, entry.name.c_str());
+                     entry.disk.sector, printable_text(entry.name).c_str());
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // capacity (size counts the terminator) and always leaves it terminated.
 #pragma once
 
+#include "base/printf_format.h"
 #include <cstdarg>
 #include <cstddef>
 
@@ -15,9 +16,8 @@ char* str_append(char* destination, const char* source, size_t size);
 
 // printf into at most size bytes, NUL at size - 1. Answers what the bounded formatter answered,
 // or -1 when the text was cut (the text is then the cut form).
-int str_format(char* destination, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-int str_vformat(char* destination, size_t size, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+int str_format(char* destination, size_t size, const char* format, ...) Y_PRINTF_FORMAT(3, 4);
+int str_vformat(char* destination, size_t size, const char* format, va_list args) Y_PRINTF_FORMAT(3, 0);
 
 // Copies source without its leading and trailing blanks (space, tab, line feed, carriage
 // return); blanks only give the empty string. The destination must hold the source (it is

@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "platform/thread.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -142,16 +143,44 @@ bool y_error_report(const char* file, int line, const char* format, ...)
     return result;
 }
 
-void debug_print(const char* format, ...)
+namespace
+{
+
+std::atomic<bool> Debug_notices_to_stdout{true};
+
+void debug_vprint(bool to_stdout, const char* format, va_list args)
 {
     error_lock_scope guard;
+    str_vformat(Error_print_text, sizeof(Error_print_text), format, args);
+    if (to_stdout)
+    {
+        std::fputs(Error_print_text, stdout);
+        std::fflush(stdout); // keeps the order with writers that bypass the stream
+    }
+    platform::debug_output_write(Error_print_text);
+}
+
+} // namespace
+
+void debug_print(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    str_vformat(Error_print_text, sizeof(Error_print_text), format, args);
+    debug_vprint(true, format, args);
     va_end(args);
-    std::fputs(Error_print_text, stdout);
-    std::fflush(stdout); // keeps the order with writers that bypass the stream
-    platform::debug_output_write(Error_print_text);
+}
+
+void debug_notice(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    debug_vprint(Debug_notices_to_stdout.load(std::memory_order_relaxed), format, args);
+    va_end(args);
+}
+
+void debug_notices_to_stdout(bool on)
+{
+    Debug_notices_to_stdout.store(on, std::memory_order_relaxed);
 }
 
 void y_error_break()

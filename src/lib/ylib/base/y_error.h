@@ -23,17 +23,22 @@
 //     y_error_add_handler(my_capture, my_data);
 #pragma once
 
+#include "base/printf_format.h"
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-bool y_error_report(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-bool y_error_vreport(const char* file, int line, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+bool y_error_report(const char* file, int line, const char* format, ...) Y_PRINTF_FORMAT(3, 4);
+bool y_error_vreport(const char* file, int line, const char* format, va_list args) Y_PRINTF_FORMAT(3, 0);
 
 // Prints the formatted text to standard output and to the debugger output.
-void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void debug_print(const char* format, ...) Y_PRINTF_FORMAT(1, 2);
+
+// debug_print for lines that only say what the library did (a missing ydir file, the exit
+// line): a tool asked to be quiet turns their standard-output copy off, while reports of
+// faults (asserts, allocator traces) keep printing. The debugger output always gets them.
+void debug_notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void debug_notices_to_stdout(bool on); // on at start
 
 // Reports through y_error_report and breaks into the debugger when the report asks for it.
 #define Y_ERROR(file, ...)                                                                                   \

@@ -45,7 +45,7 @@ void ylib_exit(int32_t code)
             i = Ylib_exit_handler_count;
         }
     }
-    debug_print("\n\n%s: Calling _exit(%d)...\n\n", "ylib_exit", code);
+    debug_notice("\n\n%s: Calling _exit(%d)...\n\n", "ylib_exit", code);
     // debug_print writes through stdio; its line must not be lost with the unflushed buffers.
     std::fflush(stdout);
     platform::immediate_exit(code);

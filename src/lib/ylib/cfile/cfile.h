@@ -31,6 +31,7 @@
 // where byte order is decided.
 #pragma once
 
+#include "base/printf_format.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -195,7 +196,7 @@ bool cf_write_string(const char* text, cf_handle* handle);
 // The text without its terminator; false (nothing written) for a null text or handle.
 bool cf_write_text(const char* text, cf_handle* handle);
 // The formatted text (at most 15999 characters), no terminator; false for a null handle.
-bool cf_printf(cf_handle* handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool cf_printf(cf_handle* handle, const char* format, ...) Y_PRINTF_FORMAT(2, 3);
 
 // Zero bytes up to the next multiple of alignment (above 0); answers their number, whether or not
 // the writes succeeded. A null handle counts as position 0.

@@ -16,8 +16,10 @@
 //
 // Names are found through an index built at mount (cfile/packfile_index.h): a lookup costs the
 // same among 20 entries or 200,000, and lookups on several threads run together (mounting
-// waits for them, and they for it). At most PACKFILE_INDEX_CAPACITY distinct names are mounted
-// at once; a mount past that is refused. An open entry reader belongs to one thread at a time.
+// waits for them, and they for it). At most PACKFILE_INDEX_CAPACITY entries are mounted at
+// once, an entry whose name is mounted already counted too; a mount past that is refused. A
+// name mounted twice answers with its first entry in mount order (see packfile_index.h). An
+// open entry reader belongs to one thread at a time.
 #pragma once
 
 #include <cstdint>

@@ -13,22 +13,16 @@ class name_index : public data_hash_table<const char*, packfile_entry*, packfile
 {
 public:
     bool equals(const char* a, const char* b) override { return a == b || packfile_names_equal(a, b); }
+
+    // The latest mounted entry of each name, beside the earliest in data: a later entry of the
+    // name is linked behind it in constant time, however many came before.
+    packfile_entry* last[PACKFILE_INDEX_CAPACITY] = {};
 };
 
-// About 6 MB: allocated when a pack is first mounted, so a tool that mounts none never pays
+// About 8 MB: allocated when a pack is first mounted, so a tool that mounts none never pays
 // for it.
 name_index* Index = nullptr;
-uint32_t Indexed = 0; // distinct names in the table
-
-void append_same_name(packfile_entry* first, packfile_entry* later)
-{
-    packfile_entry* last = first;
-    while (last->same_name_next != nullptr)
-    {
-        last = last->same_name_next;
-    }
-    last->same_name_next = later;
-}
+uint32_t Indexed = 0; // entries mounted, every entry of a name counted
 
 } // namespace
 
@@ -51,13 +45,16 @@ void packfile_index_add(packfile_entry* entries, uint32_t count)
         uint32_t found = Index->find(entry->name);
         if (found != name_index::NONE)
         {
-            append_same_name(Index->data[found], entry);
+            Index->last[found]->same_name_next = entry;
+            Index->last[found] = entry;
         }
-        else if (Index->insert_with_data(entry->name, entry))
+        else if (uint32_t slot = Index->insert_entry(entry->name); slot != name_index::NONE)
         {
-            ++Indexed;
+            Index->data[slot] = entry;
+            Index->last[slot] = entry;
         }
     }
+    Indexed += count;
 }
 
 const packfile_entry* packfile_index_find(const char* name, uint32_t type_mask)

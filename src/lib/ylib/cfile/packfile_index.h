@@ -3,21 +3,23 @@
 //
 // Names are compared as packfile_names_equal compares them (ASCII case and the separator
 // ignored) and bucketed by packfile_name_hash, which sees them the same way. The table holds
-// the earliest mounted entry of each name; later entries of that name hang from it in mount
-// order (packfile_entry::same_name_next), so a lookup answers what a walk over the packs in
-// mount order would.
+// the earliest mounted entry of each name; later entries of that name (in a later pack, or
+// later in the same pack's directory) hang from it in mount order
+// (packfile_entry::same_name_next), so a lookup answers what a walk over the packs in mount
+// order would: the first entry of a name wins, and a later one is found only through a type
+// mask that leaves out the packs of the earlier ones. Linking a later entry costs constant time.
 //
-// The table has room for PACKFILE_INDEX_CAPACITY distinct names over all mounted packs; it is
-// allocated at the first mount and freed when the packs are forgotten. The caller locks: adding
-// and clearing exclude every other use, lookups may run together.
+// The table has room for PACKFILE_INDEX_CAPACITY mounted entries over all mounted packs, every
+// entry counted whether its name is new or not, so a lookup's walk along one name stays bounded
+// too. It is allocated at the first mount and freed when the packs are forgotten. The caller
+// locks: adding and clearing exclude every other use, lookups may run together.
 #pragma once
 
 #include "cfile/packfile_records.h"
 
 constexpr uint32_t PACKFILE_INDEX_CAPACITY = 256000;
 
-// Whether count more entries fit (an upper bound: an entry whose name is already there takes
-// no room). False also when the table cannot be allocated.
+// Whether count more entries fit. False also when the table cannot be allocated.
 bool packfile_index_has_room(uint32_t count);
 
 // Adds the entries of one pack; the caller checked packfile_index_has_room first.

@@ -120,7 +120,12 @@ bool pc_find_open(cf_find_result* result, const char* name, int32_t location, pc
         return false;
     }
     uint64_t size = 0;
-    int fd = platform::file_open_sized(name, &size);
+    bool missing = false;
+    int fd = platform::file_open_sized(name, &size, &missing);
+    if (missing)
+    {
+        return false; // what a look-up by name would say too (the start's probe for a ydir file)
+    }
     pc_file* opened = fd >= 0 && size < FOUR_GIB ? take_record() : nullptr;
     if (opened == nullptr)
     {

@@ -434,7 +434,7 @@ bool restore_locked(cf_handle* file, const char* name, const char* root, bool sw
     str_copy(record->root, root, sizeof(record->root));
     if (file == nullptr)
     {
-        debug_print("ydir_restore: Ydir file '%s' not found!.\n", name);
+        debug_notice("ydir_restore: Ydir file '%s' not found!.\n", name);
         return false;
     }
     ydir_header header;

@@ -7,6 +7,7 @@
 // the console shutdown clear.
 #pragma once
 
+#include "base/printf_format.h"
 #include <cstddef>
 
 // Prints the text as it stands: console text from users and scripts goes through here, never
@@ -15,7 +16,7 @@ void console_print(const char* text);
 
 // Formats with the console's own messages. Longer results are cut at CONSOLE_PRINT_SIZE - 1.
 constexpr size_t CONSOLE_PRINT_SIZE = 2048;
-void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void console_printf(const char* format, ...) Y_PRINTF_FORMAT(1, 2);
 
 // The sink gets every piece of console text; null puts the terminal back.
 using console_output_sink = void (*)(const char* text, void* user_data);

@@ -137,6 +137,13 @@ void run_lines(text_parser& parser)
         }
         physical_line = parser.line();
     }
+    // The line buffer is fixed; a longer line ends the script, which must not look like its end.
+    if (!parser.at_end())
+    {
+        ++Script_errors;
+        console_printf("Script line %d is %zu characters or longer; the script ends there\n", physical_line,
+                       SCRIPT_LINE_SIZE);
+    }
 }
 
 } // namespace

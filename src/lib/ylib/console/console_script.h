@@ -10,7 +10,8 @@
 //
 // A line that fails prints "Error processing script line <run> (<line>): '<text>'\n" with the
 // count of lines run (from 1) and the line's number in the file; the script goes on. A line of
-// 256 characters or more ends the script. Scripts may run scripts, up to
+// 256 characters or more ends the script with "Script line <line> is 256 characters or longer;
+// the script ends there\n", and counts as an error. Scripts may run scripts, up to
 // CONSOLE_SCRIPT_MAX_DEPTH deep.
 #pragma once
 

@@ -44,6 +44,8 @@ public:
     void close();
 
     int32_t line() const { return line_; }
+    // True when every line was read: a false read_line before it met a line too long.
+    bool at_end() const { return cursor_ == nullptr || *cursor_ == '\0'; }
     uint32_t size() const { return size_; }
     const char* file_name() const { return file_name_; }
 

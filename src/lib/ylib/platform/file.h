@@ -75,8 +75,10 @@ bool make_directory(const char* path);
 
 // Creates every missing level of a folder path, from the first that is missing down to the last
 // (slashes, backslashes and repeated separators all separate levels); true when the whole path
-// is a folder afterwards. An empty path is the current folder: true.
-bool make_directory_levels(const char* path);
+// is a folder afterwards. An empty path is the current folder: true. On false, *error (when error
+// is not null) holds the system's reason (an errno value) for the first level that could not be
+// made, such as EACCES, or for the path not being a folder (ENOTDIR, ENAMETOOLONG).
+bool make_directory_levels(const char* path, int* error = nullptr);
 
 // Changes the current directory of the process.
 bool change_directory(const char* path);

@@ -16,4 +16,8 @@ namespace platform
 // The descriptor and the file's length, or -1 when the file is missing or refused.
 int file_open_sized(const char* path, uint64_t* size);
 
+// The same, and on -1 `missing` tells whether nothing is at the path (rather than something
+// that was refused), so that a caller need not look the name up again to learn it.
+int file_open_sized(const char* path, uint64_t* size, bool* missing);
+
 } // namespace platform

@@ -11,7 +11,8 @@
 // | operation            | answers                                                              |
 // |----------------------|----------------------------------------------------------------------|
 // | pipe_create          | true and both ends close-on-exec; false with both ends invalid       |
-// | process_start        | the child's id; INVALID_HANDLE when the program cannot be started    |
+// | process_start        | the child's id, the child alone in a new process group (POSIX) or    |
+// |                      | job (Win32); INVALID_HANDLE when the program cannot be started       |
 // |                      | (not found, not executable, bad working folder)                      |
 // | process_poll         | PROCESS_RUNNING, PROCESS_EXITED with its code, or PROCESS_UNKNOWN    |
 // |                      | when the id is no child of ours (or was already reaped)              |
@@ -59,6 +60,9 @@ void pipes_wait_readable(const int* handles, int count, int milliseconds);
 // working_folder (null: the parent's current folder). The child starts with every signal at its
 // default action and none blocked, whatever the parent ignores or blocks: a client must not
 // inherit, say, an ignored SIGCHLD or SIGPIPE that it never asked for.
+// The child starts a group of its own that every process it starts joins (a process group on
+// POSIX, a job object on Win32), so process_kill can end them all. Being outside the tool's own
+// group, it gets no signal the terminal sends the tool (Ctrl-C).
 int process_start(const char* const* argv, int stdin_handle, int stdout_handle, int stderr_handle,
                   const char* working_folder);
 
@@ -79,8 +83,10 @@ process_state process_poll(int process, uint32_t* exit_code);
 // Gives up our claim on a child we no longer wait for: reaped now when it has ended already.
 void process_release(int process);
 
-// Ends the child at once (SIGKILL) and reaps it. Only for a child that was never reported
-// PROCESS_EXITED: its id cannot have been reused yet.
+// Ends the child and every process of its group at once (SIGKILL; on Win32 the job is
+// terminated) and reaps the child. Only for a child that was never reported PROCESS_EXITED: its
+// id cannot have been reused yet. A process that left the group on purpose (a new session of its
+// own) is not reached.
 void process_kill(int process);
 
 } // namespace platform

@@ -15,11 +15,18 @@
 namespace platform
 {
 
+// A descriptor here; on Windows a SOCKET, which is pointer-sized (INVALID_SOCKET is all bits set).
+#if defined(_WIN32)
+using socket_handle = uintptr_t;
+constexpr socket_handle INVALID_SOCKET_HANDLE = ~static_cast<uintptr_t>(0);
+#else
 using socket_handle = int;
 constexpr socket_handle INVALID_SOCKET_HANDLE = -1;
+#endif
 
-// The sockets library needs no start on this system; the calls keep the callers' pairing and
-// count, so tests can see that every start has its cleanup.
+// The sockets library needs no start on POSIX systems (Windows starts Winsock 2.2 on the first
+// call and cleans it up with the last); the calls keep the callers' pairing and count, so tests
+// can see that every start has its cleanup.
 bool sockets_startup();
 void sockets_cleanup();
 int sockets_started();

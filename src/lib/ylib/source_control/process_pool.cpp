@@ -70,6 +70,22 @@ void process_pool::give_back(process_record* record)
     lock_.write_unlock();
 }
 
+process_record* process_pool::holding(int parent_read_end)
+{
+    process_record* found = nullptr;
+    lock_.read_lock();
+    for (uint16_t index = used_head_; index != NONE && found == nullptr; index = links_[index].next)
+    {
+        process_record& record = records_[index];
+        if (record.parent_stdout_read == parent_read_end || record.parent_stderr_read == parent_read_end)
+        {
+            found = &record;
+        }
+    }
+    lock_.read_unlock();
+    return found;
+}
+
 uint16_t process_pool::in_use() const
 {
     lock_.read_lock();

@@ -11,6 +11,7 @@
 // | take       | a record from the free list (its contents as last left); null when all are |
 // |            | in use                                                                     |
 // | give_back  | the record is free again; a record that is not in use is left alone        |
+// | holding    | the record in use that holds a parent read end; null when none does        |
 //
 // At exit, every record still in use is given back, each under the lock.
 #pragma once
@@ -34,6 +35,9 @@ public:
 
     process_record* take();
     void give_back(process_record* record);
+
+    // The record in use whose parent stdout or stderr read end is this handle; null when none.
+    process_record* holding(int parent_read_end);
 
     // Records in use right now; for tests and diagnostics.
     uint16_t in_use() const;

@@ -3,6 +3,7 @@
 #include "base/str.h"
 #include "base/y_error.h"
 #include "platform/process.h"
+#include "platform/program_search.h"
 #include "source_control/spawn.h"
 
 #include <cstdlib>
@@ -66,6 +67,21 @@ void describe_failure(uint32_t code, double seconds)
     }
 }
 
+// A name without a folder is looked up on PATH: when it is not there, that is the reason.
+void describe_start_failure(const char* program)
+{
+    char found[1024];
+    bool searched = std::strchr(program, '/') == nullptr && std::strchr(program, '\\') == nullptr;
+    if (searched && !platform::search_path(program, found, sizeof found))
+    {
+        str_format(P4_failure_text, sizeof(P4_failure_text),
+                   "The Perforce client '%s' was not found on PATH.", program);
+        return;
+    }
+    str_format(P4_failure_text, sizeof(P4_failure_text), "The Perforce client '%s' could not be started.",
+               program);
+}
+
 // One run: start the client, wait for it, take both outputs and let everything go again.
 bool run(const arg_vector& args)
 {
@@ -76,7 +92,8 @@ bool run(const arg_vector& args)
     process_record* child = spawn_process(args, nullptr, &out, &err);
     if (child == nullptr)
     {
-        // Not started (not found, no free record): the caller reports, this layer stays quiet.
+        // Not started (not found, no free record): the caller reports, this layer only says why.
+        describe_start_failure(args.argv() != nullptr ? args.argv()[0] : p4_program());
         platform::handle_close(out);
         platform::handle_close(err);
         return false;
@@ -100,17 +117,34 @@ const char* p4_program()
     return program != nullptr && program[0] != '\0' ? program : "p4";
 }
 
-double p4_timeout_seconds()
+namespace
+{
+
+// The seconds YLIB_P4_TIMEOUT gives; 0 when it is unset or empty, -1 when it is no usable number.
+double timeout_setting()
 {
     const char* text = std::getenv("YLIB_P4_TIMEOUT");
     if (text == nullptr || text[0] == '\0')
     {
-        return P4_DEFAULT_TIMEOUT_SECONDS;
+        return 0;
     }
     char* end = nullptr;
     double seconds = std::strtod(text, &end);
     bool usable = *end == '\0' && seconds > 0 && seconds <= LONGEST_TIMEOUT_SECONDS;
-    return usable ? seconds : P4_DEFAULT_TIMEOUT_SECONDS;
+    return usable ? seconds : -1;
+}
+
+} // namespace
+
+double p4_timeout_seconds()
+{
+    double seconds = timeout_setting();
+    return seconds > 0 ? seconds : P4_DEFAULT_TIMEOUT_SECONDS;
+}
+
+bool p4_timeout_setting_is_usable()
+{
+    return timeout_setting() >= 0;
 }
 
 void get_depot_path(const char* file, size_t offset, char* out, size_t out_size)

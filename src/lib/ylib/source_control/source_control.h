@@ -48,7 +48,9 @@ extern char P4_stdout_text[4096];
 extern char P4_stderr_text[4096];
 // Why the last run failed when the client's own exit code does not tell: "The Perforce command
 // '<command>' did not end within <N> seconds (YLIB_P4_TIMEOUT) and was stopped." or "The exit
-// status of the Perforce command '<command>' could not be read."; empty after any other run.
+// status of the Perforce command '<command>' could not be read.", "The Perforce client '<program>'
+// was not found on PATH." or "The Perforce client '<program>' could not be started."; empty after
+// any other run.
 extern char P4_failure_text[512];
 // The last vector run, rendered as arg_vector::render shows it, for messages and tests.
 extern char P4_last_command[4096];
@@ -92,3 +94,6 @@ const char* p4_program();
 // P4_DEFAULT_TIMEOUT_SECONDS otherwise (read at each run).
 constexpr double P4_DEFAULT_TIMEOUT_SECONDS = 300;
 double p4_timeout_seconds();
+// False when YLIB_P4_TIMEOUT is set to something else than such a number, so a tool can say that
+// the default applies instead of the value the user meant.
+bool p4_timeout_setting_is_usable();

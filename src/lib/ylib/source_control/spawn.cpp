@@ -44,15 +44,13 @@ void hand_out(int* place, int handle)
     }
 }
 
-// The first CAPTURE_SIZE characters of one output stream, read while the child runs.
-struct stream_capture
-{
-    char kept[CAPTURE_SIZE];
-    size_t length = 0;
-};
+// At most this much is read from one pipe at one look: a child (or what it started) that prints
+// as fast as it is read must not keep the wait from looking at the clock.
+constexpr size_t DRAIN_BUDGET = 65536;
 
-// Reads everything the pipe holds now; keeps what still fits, drops the rest.
-void drain(int pipe_handle, stream_capture* capture)
+// Reads what the pipe holds now, up to the budget; keeps what still fits, drops the rest. The
+// pipe is only read for bytes it already holds, so no read waits.
+void drain(int pipe_handle, process_record::kept_output* kept, size_t budget)
 {
     if (pipe_handle == platform::INVALID_HANDLE)
     {
@@ -60,35 +58,32 @@ void drain(int pipe_handle, stream_capture* capture)
     }
     char chunk[16384];
     long waiting;
-    while ((waiting = platform::pipe_bytes_waiting(pipe_handle)) > 0)
+    while (budget > 0 && (waiting = platform::pipe_bytes_waiting(pipe_handle)) > 0)
     {
         size_t want =
             static_cast<size_t>(waiting) < sizeof(chunk) ? static_cast<size_t>(waiting) : sizeof(chunk);
+        want = want < budget ? want : budget;
         long got = platform::handle_read(pipe_handle, chunk, want);
         if (got <= 0)
         {
             return;
         }
-        size_t room = CAPTURE_SIZE - capture->length;
+        budget -= static_cast<size_t>(got);
+        size_t room = CAPTURE_SIZE - kept->length;
         size_t keep = static_cast<size_t>(got) < room ? static_cast<size_t>(got) : room;
-        std::memcpy(capture->kept + capture->length, chunk, keep);
-        capture->length += keep;
+        std::memcpy(kept->text + kept->length, chunk, keep);
+        kept->length += keep;
     }
 }
 
-// The child has ended and its pipe is empty: what was kept goes back in, well under the pipe's
-// capacity, so the write completes at once.
-void put_back(int child_write_end, const stream_capture& capture)
+// After the child's end: what the pipe holds at this moment is all the child itself printed;
+// anything later comes from processes that outlived it and is not waited for.
+void drain_rest(int pipe_handle, process_record::kept_output* kept)
 {
-    size_t done = 0;
-    while (child_write_end != platform::INVALID_HANDLE && done < capture.length)
+    long waiting = platform::pipe_bytes_waiting(pipe_handle);
+    if (waiting > 0)
     {
-        long wrote = platform::handle_write(child_write_end, capture.kept + done, capture.length - done);
-        if (wrote <= 0)
-        {
-            return;
-        }
-        done += static_cast<size_t>(wrote);
+        drain(pipe_handle, kept, static_cast<size_t>(waiting));
     }
 }
 
@@ -102,15 +97,15 @@ uint32_t wait_until(process_record* record, uint64_t deadline)
     {
         return record->exit_code;
     }
-    stream_capture out;
-    stream_capture err;
+    record->kept_stdout = process_record::kept_output();
+    record->kept_stderr = process_record::kept_output();
     const int readable[2] = {record->parent_stdout_read, record->parent_stderr_read};
     uint32_t code = 0;
     platform::process_state state;
     while (true)
     {
-        drain(record->parent_stdout_read, &out);
-        drain(record->parent_stderr_read, &err);
+        drain(record->parent_stdout_read, &record->kept_stdout, DRAIN_BUDGET);
+        drain(record->parent_stderr_read, &record->kept_stderr, DRAIN_BUDGET);
         state = platform::process_poll(record->process, &code);
         if (state != platform::PROCESS_RUNNING)
         {
@@ -126,10 +121,8 @@ uint32_t wait_until(process_record* record, uint64_t deadline)
         platform::pipes_wait_readable(readable, 2, 1);
     }
     // Whatever the child printed before it ended is in the pipes by now.
-    drain(record->parent_stdout_read, &out);
-    drain(record->parent_stderr_read, &err);
-    put_back(record->child_stdout_write, out);
-    put_back(record->child_stderr_write, err);
+    drain_rest(record->parent_stdout_read, &record->kept_stdout);
+    drain_rest(record->parent_stderr_read, &record->kept_stderr);
     // Either way the id is no longer ours to ask about: the answer is kept.
     record->exited = true;
     record->exit_code = state == platform::PROCESS_UNKNOWN ? EXIT_CODE_UNKNOWN : code;
@@ -231,9 +224,45 @@ uint32_t wait_for_exit_within(process_record* record, uint64_t milliseconds)
     return wait_until(record, span < NO_DEADLINE - now ? now + span : NO_DEADLINE - 1);
 }
 
+namespace
+{
+
+// What a wait kept for this parent end, or null when there is nothing of it left to hand out.
+process_record::kept_output* kept_for(int pipe_handle)
+{
+    process_record* record = Process_pool.holding(pipe_handle);
+    if (record == nullptr || !record->exited)
+    {
+        return nullptr;
+    }
+    process_record::kept_output* kept =
+        pipe_handle == record->parent_stdout_read ? &record->kept_stdout : &record->kept_stderr;
+    return kept->handed_out < kept->length ? kept : nullptr;
+}
+
+} // namespace
+
 bool read_pipe(char* buffer, size_t size, int pipe_handle, size_t* remaining)
 {
     buffer[0] = '\0';
+    if (pipe_handle == platform::INVALID_HANDLE)
+    {
+        return true;
+    }
+    if (process_record::kept_output* kept = kept_for(pipe_handle))
+    {
+        size_t left = kept->length - kept->handed_out;
+        size_t got = left < size - 1 ? left : size - 1;
+        std::memcpy(buffer, kept->text + kept->handed_out, got);
+        buffer[got] = '\0';
+        kept->handed_out += got;
+        if (remaining != nullptr)
+        {
+            long waiting = platform::pipe_bytes_waiting(pipe_handle);
+            *remaining = left - got + (waiting > 0 ? static_cast<size_t>(waiting) : 0);
+        }
+        return true;
+    }
     long waiting = platform::pipe_bytes_waiting(pipe_handle);
     if (waiting < 0)
     {

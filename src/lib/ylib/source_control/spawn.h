@@ -19,9 +19,13 @@
 //
 // wait_for_exit drains both output pipes while it waits, so a child that prints more than a pipe
 // holds cannot block forever on a full pipe. It keeps the first CAPTURE_SIZE characters of each
-// stream and, once the child has ended, puts them back into their pipe through the child's end
-// that the parent still holds; read_pipe then finds them there as if the pipe had been large
-// enough. Anything beyond those characters is read and dropped.
+// stream in the record, and read_pipe on that parent end hands them out first, as if the pipe had
+// been large enough; anything beyond them is read and dropped. No read or write of a child's pipe
+// ever waits: a pipe is read only for what it holds, each look takes a bounded amount, and
+// nothing is written back into a pipe that processes the child started may still keep full.
+//
+// Each child runs in a process group of its own (see platform/process.h); a bounded wait that
+// runs out stops the whole group, so what the child started ends with it.
 //
 // Reports (y_error_report, source path os/spawn): "Failed to create output pipe!" and "Failed to
 // create input pipe!" when the system has no pipe left; the spawn goes on with that pipe's ends
@@ -57,6 +61,15 @@ struct process_record
     // Once reaped, a child's id may belong to another process: the code is kept here instead.
     bool exited = false;
     uint32_t exit_code = 0;
+    // What wait_for_exit kept of each output stream, for read_pipe on its parent end.
+    struct kept_output
+    {
+        char text[CAPTURE_SIZE];
+        size_t length = 0;
+        size_t handed_out = 0;
+    };
+    kept_output kept_stdout;
+    kept_output kept_stderr;
 };
 
 struct pipe_pair
@@ -108,6 +121,7 @@ uint32_t wait_for_exit_within(process_record* record, uint64_t milliseconds);
 
 // Takes what the pipe holds right now, never waiting for more: at most size - 1 bytes, then a
 // terminator; size must be at least 1. remaining (may be null) receives the bytes still waiting.
+// On a parent end of a child that was waited for, what the wait kept comes first.
 //
 // | situation              | answers | buffer              |
 // |------------------------|---------|---------------------|

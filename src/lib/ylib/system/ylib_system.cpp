@@ -41,6 +41,13 @@ void add_exit_handler(void (*handler)())
 void* Ylib_mempool_block = nullptr;
 size_t Ylib_mempool_block_alignment = 1;
 
+// The block of a pool of the default size or less. In static storage its pages cost nothing
+// until they are used, where a block from the heap of this size is a mapping of its own, made
+// at the start and unmade at the end of every run.
+constexpr size_t STATIC_BLOCK_BYTES = 10485760;
+constexpr size_t STATIC_BLOCK_ALIGNMENT = 4096;
+alignas(STATIC_BLOCK_ALIGNMENT) char Static_block[STATIC_BLOCK_BYTES];
+
 // A power of two of at least the pointer size, as the aligned allocation needs.
 size_t block_alignment(uint32_t alignment)
 {
@@ -72,8 +79,16 @@ void take_settings(const ylib_settings* settings)
 void set_up_library_pool()
 {
     Ylib_mempool_block_alignment = block_alignment(Ylib_settings.mempool_alignment);
-    Ylib_mempool_block = ::operator new (Ylib_settings.mempool_size,
-                                         std::align_val_t{Ylib_mempool_block_alignment}, std::nothrow);
+    if (Ylib_settings.mempool_size <= STATIC_BLOCK_BYTES &&
+        Ylib_mempool_block_alignment <= STATIC_BLOCK_ALIGNMENT)
+    {
+        Ylib_mempool_block = Static_block;
+    }
+    else
+    {
+        Ylib_mempool_block = ::operator new (Ylib_settings.mempool_size,
+                                             std::align_val_t{Ylib_mempool_block_alignment}, std::nothrow);
+    }
     size_t alignment = Ylib_settings.mempool_alignment > 0 ? Ylib_settings.mempool_alignment : 1;
     Ylib_mempool.init(Ylib_mempool_block, Ylib_mempool_block != nullptr ? Ylib_settings.mempool_size : 0,
                       Ylib_settings.mempool_name, alignment, Ylib_settings.mempool_flags);
@@ -123,7 +138,7 @@ bool ylib_system_init(const char* app_name, int unused, bool start_cfile, const 
 
 void ylib_system_shutdown()
 {
-    if (Ylib_mempool_block != nullptr)
+    if (Ylib_mempool_block != nullptr && Ylib_mempool_block != Static_block)
     {
         ::operator delete (Ylib_mempool_block, std::align_val_t{Ylib_mempool_block_alignment});
         Ylib_mempool_block = nullptr;

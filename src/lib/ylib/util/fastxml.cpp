@@ -17,6 +17,7 @@
 // byte, and only where one stopped is the position compared with the end. A zero before the end
 // is refused.
 #include "util/fastxml.h"
+#include "base/printf_format.h"
 #include "util/fastxml_internal.h"
 #include "util/fastxml_nodes.h"
 #include "util/fastxml_scan.h"
@@ -93,7 +94,7 @@ const char* Fail_at = nullptr;
 int Tag_line_feeds = 0;
 int Lost_line_feeds = 0;
 
-bool fail_at(const char* at, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail_at(const char* at, const char* format, ...) Y_PRINTF_FORMAT(2, 3);
 
 bool fail_at(const char* at, const char* format, ...)
 {

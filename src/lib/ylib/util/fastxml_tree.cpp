@@ -17,16 +17,36 @@ int Xml_child_cache_count = 0;
 namespace
 {
 
+// Every byte folded: "A"-"Z" onto "a"-"z", the rest as they are. A look-up instead of two
+// compares and a branch per byte.
+struct fold_table
+{
+    unsigned char of[256];
+
+    constexpr fold_table() : of{}
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+    }
+};
+
+constexpr fold_table Fold;
+
 inline unsigned char fold(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    return Fold.of[c];
 }
 
+// The readers ask for one name among siblings of many names, so most siblings differ from it in
+// their first byte: that byte is compared before the whole name is.
 const xml_element* first_named(const xml_element* element, const char* name)
 {
+    unsigned char first = fold(static_cast<unsigned char>(name[0]));
     for (; element != nullptr; element = element->next)
     {
-        if (xml_names_match(element->name, name))
+        if (fold(static_cast<unsigned char>(element->name[0])) == first && xml_names_match(element->name, name))
         {
             return element;
         }

@@ -21,6 +21,7 @@
 // listeners never run concurrently and may log from inside a delivery.
 #pragma once
 
+#include "base/printf_format.h"
 #include <cstdarg>
 #include <cstdint>
 
@@ -60,12 +61,9 @@ protected:
     int32_t quiet_counter = 0;
 };
 
-void ylog_info(bool suppressible, const char* channel, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void ylog_warning(bool suppressible, const char* channel, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void ylog_error(bool suppressible, const char* channel, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void ylog_info(bool suppressible, const char* channel, const char* format, ...) Y_PRINTF_FORMAT(3, 4);
+void ylog_warning(bool suppressible, const char* channel, const char* format, ...) Y_PRINTF_FORMAT(3, 4);
+void ylog_error(bool suppressible, const char* channel, const char* format, ...) Y_PRINTF_FORMAT(3, 4);
 
 // The channel name "Unknown", in a writable 256-character buffer.
 char* ylog_default_channel();

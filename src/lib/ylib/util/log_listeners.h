@@ -18,6 +18,7 @@
 // All operations run under the log's lock; the listeners have no locks of their own.
 #pragma once
 
+#include "base/printf_format.h"
 #include "util/log.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ public:
 protected:
     // Closes an open tick row, indents, prints the message and ends the line.
     void print_line(const char* format, va_list args);
-    void print_line_formatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void print_line_formatted(const char* format, ...) Y_PRINTF_FORMAT(2, 3);
 
     int32_t indent_level_ = 0;
     bool line_open_ = false;
@@ -107,7 +108,7 @@ private:
     void write(bool fresh_line, bool end_line, const char* first_tag, const char* second_tag,
                const char* format, va_list args);
     void write_formatted(bool fresh_line, bool end_line, const char* first_tag, const char* second_tag,
-                         const char* format, ...) __attribute__((format(printf, 6, 7)));
+                         const char* format, ...) Y_PRINTF_FORMAT(6, 7);
 
     int file_ = -1; // descriptor of the platform file layer
     int32_t indent_level_ = 0;

@@ -32,6 +32,7 @@
 // Lines longer than the send buffer are cut at the buffer and still end with the terminator.
 #pragma once
 
+#include "base/printf_format.h"
 #include "platform/socket.h"
 #include "util/log.h"
 
@@ -71,7 +72,7 @@ protected:
     virtual void viewer_disconnect();
 
     // Formats tag and payload and sends it with the terminator; a failed send closes the socket.
-    void viewer_send_line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void viewer_send_line(const char* format, ...) Y_PRINTF_FORMAT(2, 3);
     void send_message(const char* tag, const char* format, va_list args);
     void send_by_level(const char* level0_tag, const char* level1_tag, const char* text);
 

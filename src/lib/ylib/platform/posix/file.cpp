@@ -190,37 +190,84 @@ bool make_directory(const char* path)
     {
         return false;
     }
+    // The folder is almost always there already: one look answers that, where a make that
+    // fails would need a look after it.
+    struct stat status;
+    if (::stat(name.c_str(), &status) == 0)
+    {
+        return S_ISDIR(status.st_mode);
+    }
     if (::mkdir(name.c_str(), 0777) == 0)
     {
         return true;
     }
-    struct stat status;
     return errno == EEXIST && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool make_directory_levels(const char* path)
+namespace
 {
+
+// One level: 0 when it was made or is a folder already, else the system's reason.
+int make_level(const std::string& level)
+{
+    if (::mkdir(level.c_str(), 0777) == 0)
+    {
+        return 0;
+    }
+    int error = errno;
+    struct stat status;
+    if (error == EEXIST)
+    {
+        return ::stat(level.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    }
+    return error;
+}
+
+} // namespace
+
+bool make_directory_levels(const char* path, int* error)
+{
+    int unused = 0;
+    int* reason = error != nullptr ? error : &unused;
+    *reason = 0;
     system_path name(path);
     if (!name.ok())
     {
+        *reason = ENAMETOOLONG;
         return false;
     }
     std::string levels = name.c_str();
-    // Each prefix that ends before a separator is one level; the root needs no making.
+    struct stat status;
+    if (!levels.empty() && ::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        return true; // the usual case: nothing to make
+    }
+    // Each prefix that ends before a separator is one level; the root needs no making. The first
+    // level that fails is the reason: the levels under it then fail only because it is missing.
     for (size_t end = levels.find('/', 1); end != std::string::npos; end = levels.find('/', end + 1))
     {
         if (levels[end - 1] != '/')
         {
-            make_directory(levels.substr(0, end).c_str());
+            int failed = make_level(levels.substr(0, end));
+            *reason = *reason == 0 ? failed : *reason;
         }
     }
     if (levels.empty())
     {
+        *reason = 0;
         return true;
     }
-    make_directory(levels.c_str());
-    struct stat status;
-    return ::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    int failed = make_level(levels);
+    *reason = *reason == 0 ? failed : *reason;
+    if (::stat(levels.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        // An early level may refuse to be made and still be there (a folder that may not be
+        // written): what counts is the whole path.
+        *reason = 0;
+        return true;
+    }
+    *reason = *reason != 0 ? *reason : ENOTDIR;
+    return false;
 }
 
 bool change_directory(const char* path)

@@ -44,26 +44,6 @@ int error_for(input_problem problem)
 
 } // namespace
 
-const char* input_problem_text(input_problem problem)
-{
-    switch (problem)
-    {
-    case input_problem::none:
-        return "can be read";
-    case input_problem::missing:
-        return "does not exist";
-    case input_problem::folder:
-        return "is a folder, not a file";
-    case input_problem::not_regular:
-        return "is not a regular file (a device, pipe or socket)";
-    case input_problem::too_large:
-        return "is too large";
-    case input_problem::unreadable:
-        break;
-    }
-    return "cannot be opened for reading";
-}
-
 int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_problem* problem)
 {
     // O_NONBLOCK: opening a pipe without a writer would otherwise wait for one.
@@ -79,12 +59,9 @@ int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_p
     {
         *problem = input_problem::too_large;
     }
-    // A regular file reads the same with or without the flag; it is cleared for plain reads.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (*problem == input_problem::none && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
-    {
-        *problem = input_problem::unreadable;
-    }
+    // Only regular files get through, and they read the same with or without O_NONBLOCK (the
+    // flag changes nothing for them), so it is left as it is rather than cleared with two more
+    // calls.
     if (*problem != input_problem::none)
     {
         ::close(fd);
@@ -93,24 +70,6 @@ int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_p
     }
     *size = static_cast<uint64_t>(status.st_size);
     return fd;
-}
-
-bool input_file_load(const char* path, uint64_t max_size, std::vector<uint8_t>* bytes, input_problem* problem)
-{
-    uint64_t size = 0;
-    int fd = input_file_open(path, max_size, &size, problem);
-    if (fd < 0)
-    {
-        return false;
-    }
-    bytes->resize(static_cast<size_t>(size));
-    bool whole = file_read(fd, bytes->data(), bytes->size()) == static_cast<int64_t>(size);
-    file_close(fd);
-    if (!whole)
-    {
-        *problem = input_problem::unreadable;
-    }
-    return whole;
 }
 
 } // namespace platform

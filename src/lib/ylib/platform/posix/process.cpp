@@ -122,6 +122,15 @@ bool add_default_signals(posix_spawnattr_t* attributes)
            ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
 }
 
+// A process group of the child's own (its id is the child's), which whatever it starts joins.
+// The flags are set after add_default_signals: setflags replaces, so both are given here.
+bool add_own_group(posix_spawnattr_t* attributes)
+{
+    return ::posix_spawnattr_setpgroup(attributes, 0) == 0 &&
+           ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                      POSIX_SPAWN_SETPGROUP) == 0;
+}
+
 } // namespace
 
 int process_start(const char* const* argv, int stdin_handle, int stdout_handle, int stderr_handle,
@@ -142,7 +151,8 @@ int process_start(const char* const* argv, int stdin_handle, int stdout_handle, 
         ::posix_spawn_file_actions_destroy(&actions);
         return INVALID_HANDLE;
     }
-    bool ready = add_default_signals(&attributes) && add_stream(&actions, stdin_handle, STDIN_FILENO) &&
+    bool ready = add_default_signals(&attributes) && add_own_group(&attributes) &&
+                 add_stream(&actions, stdin_handle, STDIN_FILENO) &&
                  add_stream(&actions, stdout_handle, STDOUT_FILENO) &&
                  add_stream(&actions, stderr_handle, STDERR_FILENO);
     if (ready && working_folder != nullptr)
@@ -197,7 +207,12 @@ void process_kill(int process)
     {
         return;
     }
-    ::kill(process, SIGKILL);
+    // The group's id is the child's: the whole group ends, and the child with it. A child that
+    // left its group (a session of its own) is still ended by itself.
+    if (::kill(-process, SIGKILL) != 0)
+    {
+        ::kill(process, SIGKILL);
+    }
     int status = 0;
     // A killed process ends at once; waiting for it here keeps it from lingering as a zombie.
     while (::waitpid(process, &status, 0) < 0 && errno == EINTR)

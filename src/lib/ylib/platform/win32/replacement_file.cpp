@@ -1,0 +1,203 @@
+#include "platform/replacement_file.h"
+
+#include "platform/system_path.h"
+#include "platform/win32/win32_handle.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform
+{
+namespace
+{
+
+constexpr int HIDDEN_NAME_ATTEMPTS = 100;
+// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
+// that the whole stays within a file name's limit.
+constexpr size_t HIDDEN_BASE_LENGTH = 120;
+
+// Every hidden name this process makes is distinct; the process id and the clock keep names of
+// other processes apart.
+std::atomic<unsigned> Hidden_name_counter{0};
+
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+    {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+replacement_file::~replacement_file()
+{
+    abandon();
+}
+
+bool replacement_file::fail(int error)
+{
+    if (error_ == 0)
+    {
+        error_ = error != 0 ? error : EIO;
+    }
+    return false;
+}
+
+bool replacement_file::open(const char* path)
+{
+    abandon();
+    error_ = 0;
+    system_path name(path);
+    if (!name.ok() || name.empty())
+    {
+        return fail(name.ok() ? ENOENT : ENAMETOOLONG);
+    }
+    target_ = name.c_str();
+    folder_ = folder_of(target_);
+    WIN32_FILE_ATTRIBUTE_DATA old;
+    bool replaces = GetFileAttributesExA(target_.c_str(), GetFileExInfoStandard, &old) != 0;
+    if (replaces && (old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    {
+        return fail(EISDIR);
+    }
+    // Only files are replaced: a device name stays the device.
+    if (replaces && (old.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+    {
+        return fail(EPERM);
+    }
+    // The read-only attribute is what source control leaves on a file not checked out.
+    if (replaces && (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    {
+        return fail(EACCES);
+    }
+    return open_hidden();
+}
+
+std::string replacement_file::fresh_hidden_name() const
+{
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    char unique[64];
+    std::snprintf(unique, sizeof unique, ".%lu.%u.%llx.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), Hidden_name_counter.fetch_add(1),
+                  static_cast<unsigned long long>(now.QuadPart));
+    std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
+    return prefix + "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + unique;
+}
+
+bool replacement_file::open_hidden()
+{
+    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
+    {
+        std::string name = fresh_hidden_name();
+        // Hidden, as the dot-name is on other systems; a run killed before its commit leaves it.
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+        {
+            fd_ = win32::from_handle(file);
+            hidden_ = name;
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+        {
+            return fail(win32::set_errno_from_last_error());
+        }
+    }
+    return fail(EEXIST);
+}
+
+bool replacement_file::write(const void* bytes, size_t count)
+{
+    if (fd_ < 0 || error_ != 0)
+    {
+        return fail(EBADF);
+    }
+    const char* in = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < count)
+    {
+        DWORD chunk = count - done > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count - done);
+        DWORD put = 0;
+        if (!WriteFile(win32::to_handle(fd_), in + done, chunk, &put, nullptr))
+        {
+            return fail(win32::set_errno_from_last_error());
+        }
+        if (put == 0)
+        {
+            return fail(ENOSPC);
+        }
+        done += put;
+    }
+    return true;
+}
+
+bool replacement_file::commit()
+{
+    if (fd_ < 0 || error_ != 0)
+    {
+        fail(EBADF);
+        abandon();
+        return false;
+    }
+    // Only a clean close lets the file take the target's place.
+    HANDLE file = win32::to_handle(fd_);
+    fd_ = -1;
+    if (!CloseHandle(file))
+    {
+        fail(win32::set_errno_from_last_error());
+        abandon();
+        return false;
+    }
+    // The new file drops its hidden attribute as it takes the target's name; the rename replaces
+    // the old file in one step, so a reader opens either the old file or the new one.
+    SetFileAttributesA(hidden_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExA(hidden_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    {
+        fail(win32::set_errno_from_last_error());
+        abandon();
+        return false;
+    }
+    hidden_.clear();
+    return true;
+}
+
+void replacement_file::abandon()
+{
+    if (fd_ >= 0)
+    {
+        CloseHandle(win32::to_handle(fd_));
+        fd_ = -1;
+    }
+    if (!hidden_.empty())
+    {
+        DeleteFileA(hidden_.c_str());
+        hidden_.clear();
+    }
+    unnamed_ = false;
+}
+
+// Every new file has a hidden name here: Windows has no unnamed files.
+void replacement_file_force_hidden_names(bool) {}
+
+bool replace_file(const char* path, const void* bytes, size_t count, int* error)
+{
+    replacement_file file;
+    bool done = file.open(path) && file.write(bytes, count) && file.commit();
+    if (!done && error != nullptr)
+    {
+        *error = file.error();
+    }
+    return done;
+}
+
+} // namespace platform
