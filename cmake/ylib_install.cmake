@@ -39,6 +39,10 @@ foreach(page ${ylib_man_pages})
     configure_file(${page} ${PROJECT_BINARY_DIR}/man/${page_name} @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${page_name} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# The file format page of the tables and the schema for XML editors, both written from the
+# table description (see the table-docs target).
+install(FILES ${PROJECT_SOURCE_DIR}/man/molvar-tables.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES ${PROJECT_SOURCE_DIR}/schema/xtbl.xsd DESTINATION ${CMAKE_INSTALL_DATADIR}/ylib)
 foreach(command mirexaui ZOR_OutputWindow.py)
     install(FILES ${PROJECT_BINARY_DIR}/man/ylib_log_ui.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         RENAME ${command}.1)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The many-vehicles project: a first build crunches every vehicle, a second build after one
-table changed re-crunches exactly that vehicle, and a build with nothing changed runs nothing."""
+table changed re-crunches exactly that vehicle, and a build with nothing changed runs nothing;
+its lint target passes clean tables and fails, naming the place, on a table with a finding."""
 
 import os
 import shutil
@@ -58,7 +59,23 @@ def main():
         third = build(build_dir)
         if third:
             raise SystemExit("a build with nothing changed crunched %r" % third)
-        print("first build: %d vehicles; after one edit: %r; unchanged: nothing" % (len(first), second))
+        lint = subprocess.run(["cmake", "--build", build_dir, "--target", "lint"], capture_output=True, text=True)
+        if lint.returncode != 0:
+            raise SystemExit("lint of clean tables failed:\n" + lint.stdout + lint.stderr)
+        charlie = os.path.join(tables, "charlie_customization.xtbl")
+        with open(charlie) as table:
+            text = table.read()
+        with open(charlie, "w") as table:
+            table.write(text.replace("<Price>2500</Price>", "<Prise>2500</Prise>", 1))
+        lint = subprocess.run(["cmake", "--build", build_dir, "--target", "lint"], capture_output=True, text=True)
+        output = lint.stdout + lint.stderr
+        if lint.returncode == 0 or "charlie_customization.xtbl:41:15: warning: element 'Prise'" not in output:
+            raise SystemExit("lint passed a misspelt element:\n" + output)
+        again = subprocess.run(["cmake", "--build", build_dir, "--target", "lint"], capture_output=True, text=True)
+        if again.returncode == 0:
+            raise SystemExit("a second lint took the failed vehicle for checked")
+        print("first build: %d vehicles; after one edit: %r; unchanged: nothing; lint: clean passes, a finding "
+              "fails" % (len(first), second))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

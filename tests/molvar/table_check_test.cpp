@@ -147,14 +147,14 @@ const mistake MISTAKES[] = {
      "did you mean 'sport_rims'? [-Wunresolved-reference]\ncoupe_customization.xtbl:54:17: note: slot "
      "'wheels' is here\n"},
     {false, "Properties", "Propertie",
-     "coupe_customization.xtbl:28:15: warning: element 'Propertie' is not read in 'Component'; did you mean "
-     "'Properties'? [-Wunknown-element]\ncoupe_customization.xtbl:23:13: error: 'Component' has no "
-     "'Properties': the read fails [-Wmissing-element]\n",
+     "coupe_customization.xtbl:23:13: error: 'Component' has no 'Properties': the read fails "
+     "[-Wmissing-element]\ncoupe_customization.xtbl:28:15: warning: element 'Propertie' is not read in "
+     "'Component'; did you mean 'Properties'? [-Wunknown-element]\n",
      true},
     {false, "Table", "Tabel",
-     "coupe_customization.xtbl:4:3: warning: element 'Tabel' is not read: the table is read from its 'Table' "
-     "element; did you mean 'Table'? [-Wunknown-element]\ncoupe_customization.xtbl:3:1: error: the table has "
-     "no 'Table' element: the read fails [-Wmissing-element]\n",
+     "coupe_customization.xtbl:3:1: error: the table has no 'Table' element: the read fails "
+     "[-Wmissing-element]\ncoupe_customization.xtbl:4:3: warning: element 'Tabel' is not read: the table is "
+     "read from its 'Table' element; did you mean 'Table'? [-Wunknown-element]\n",
      true},
     {false, "<Demo_Derby_Component>yes</Demo_Derby_Component>", "", ""},
     {false, "<Name>no_rims</Name>", "",

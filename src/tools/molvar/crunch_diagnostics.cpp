@@ -33,6 +33,8 @@ struct crunch_run
     customization_model model;
 };
 
+bool Checks_enabled = true;
+
 crunch_run& run()
 {
     static crunch_run current;
@@ -87,8 +89,17 @@ const diagnostics_settings& crunch_diagnostics_settings()
     return run().settings;
 }
 
+void crunch_checks_enable_for_benchmarks(bool enabled)
+{
+    Checks_enabled = enabled;
+}
+
 void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_element* document)
 {
+    if (!Checks_enabled)
+    {
+        return;
+    }
     crunch_run& current = run();
     table_run& table = current.tables[static_cast<int>(kind)];
     table = table_run{};

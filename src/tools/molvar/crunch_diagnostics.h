@@ -39,6 +39,10 @@ const diagnostics_settings& crunch_diagnostics_settings();
 // resolved against it.
 void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_element* document);
 
+// For the benchmark that pairs a crunch with and without its checks: while off, loaded tables are
+// not checked (and produce no findings). On by default; nothing else turns it off.
+void crunch_checks_enable_for_benchmarks(bool enabled);
+
 // A -working_dir value without a trailing separator, which names the target `target_path`.
 void diagnose_working_dir(const char* folder, const char* target_path);
 

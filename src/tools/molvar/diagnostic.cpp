@@ -280,7 +280,7 @@ std::string sarif_result(const diagnostic& f)
 std::string render_sarif(const std::vector<diagnostic>& findings, const char* tool_version)
 {
     std::string out =
-        "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
+        "{\n  \"$schema\": \"https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json\",\n"
         "  \"version\": \"2.1.0\",\n  \"runs\": [{\n    \"tool\": {\"driver\": {\"name\": \"molvar\", "
         "\"version\": " +
         json_quoted(tool_version) + ", \"rules\": [";

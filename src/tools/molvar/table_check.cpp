@@ -13,14 +13,14 @@ namespace
 {
 
 // One table parsed into memory of its own: a writable copy of the text and a node pool sized
-// for the worst case (an element takes at least three bytes of text and 32 bytes of node
-// memory; joined texts take at most the text's size again). Pages the parse never touches are
-// never mapped.
+// for the worst case (every node starts at a distinct byte of the text, and the joined texts
+// with their terminators and alignment take less than eight bytes a byte). Pages the parse
+// never touches are never mapped.
 class parsed_table
 {
 public:
     explicit parsed_table(const table_source& source)
-        : length_(source.text.size()), text_(new char[length_ + 1]), pool_size_(length_ * 16 + 4096),
+        : length_(source.text.size()), text_(new char[length_ + 1]), pool_size_(sizeof(xml_element) * (length_ + 1) + 8 * length_ + 4096),
           pool_memory_(new uint8_t[pool_size_]), pool_(pool_memory_.get(), pool_size_, "table_check", 4)
     {
         std::copy(source.text.begin(), source.text.end(), text_.get());

@@ -25,13 +25,79 @@ bool is_blank(char c)
     return c >= 1 && c <= 32;
 }
 
+// Names equal ignoring ASCII case, as the parser's lookups compare them; inline, since the walk
+// compares every element's name.
+inline bool same_name(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        char x = *a;
+        char y = *b;
+        if (x != y)
+        {
+            char lx = static_cast<char>(x | 0x20);
+            if (lx != static_cast<char>(y | 0x20) || lx < 'a' || lx > 'z')
+            {
+                return false;
+            }
+        }
+        else if (x == '\0')
+        {
+            return true;
+        }
+    }
+}
+
+// Names equal with their case.
+inline bool same_text(const char* a, const char* b)
+{
+    return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
+}
+
 // ---- the description's child lists --------------------------------------------------------
 
 // For each entry (and for the top, index -1 stored at 0), the indices of its children in
 // description order: the walk compares an element's name with its parent's few children only.
+// An entry's name for comparing eight bytes at a time: the bytes with 0x20 set (which folds
+// ASCII letters and keeps digits and the terminator apart from every letter) and a mask over
+// the name and its terminator. An element name matches when its own bytes, folded the same
+// way, agree under the mask; "_" folds to 0x7F, which no element name of a table holds.
+struct folded_name
+{
+    static constexpr size_t WORDS = 4;
+    uint64_t word[WORDS] = {};
+    uint64_t mask[WORDS] = {};
+    size_t words = 0; // words that hold the name and its terminator
+};
+
+constexpr uint64_t FOLD = 0x2020202020202020ull;
+
+folded_name fold_name(const char* name)
+{
+    folded_name folded;
+    size_t length = std::strlen(name);
+    Y_ASSERT(length + 1 <= folded_name::WORDS * 8);
+    for (size_t i = 0; i <= length; ++i)
+    {
+        uint64_t byte = static_cast<uint8_t>(name[i]) | 0x20u;
+        folded.word[i / 8] |= byte << (8 * (i % 8));
+        folded.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+    folded.words = length / 8 + 1;
+    return folded;
+}
+
+inline uint64_t load_word(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 struct child_lists
 {
     std::vector<std::vector<int16_t>> of; // of[parent + 1]
+    std::vector<folded_name> names;       // by entry
 };
 
 const child_lists& children_of(table_kind kind)
@@ -48,6 +114,10 @@ const child_lists& children_of(table_kind kind)
         for (const std::vector<int16_t>& children : lists.of)
         {
             Y_ASSERT(children.size() <= MAX_CHILDREN);
+        }
+        for (const table_element& e : all)
+        {
+            lists.names.push_back(fold_name(e.name));
         }
         return lists;
     };
@@ -170,11 +240,31 @@ struct deferred_reference
     uint32_t color_slot_ordinal; // borrowed: the color slot it stands in
 };
 
-// What a list of names has seen, for duplicates and checksum collisions.
-struct name_seen
+// A name of a list where lookups go by checksum, for duplicates and checksum collisions.
+struct name_entry
 {
-    std::string name;
+    uint32_t crc;
+    uint32_t order; // in the document
+    std::string_view name;
     text_span at;
+};
+
+// The first element of each child entry of an element, and how many of each there are, by the
+// child's position in its parent entry's child list.
+struct walk_frame
+{
+    const xml_element* first[MAX_CHILDREN];
+    uint32_t count[MAX_CHILDREN];
+
+    // Only as many entries as the element's entry has children are used.
+    void clear(size_t children)
+    {
+        for (size_t i = 0; i < children; ++i)
+        {
+            first[i] = nullptr;
+            count[i] = 0;
+        }
+    }
 };
 
 class table_walk
@@ -195,6 +285,15 @@ public:
             grid_element_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
                                             "Components", "Component", "Color_slots", "Color_slot",
                                             "Color_Components_Grid", "Component_Element"});
+            color_slots_entry_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots"});
+            grid_entry_ =
+                entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components",
+                                "Component", "Color_slots", "Color_slot", "Color_Components_Grid"});
+            // A required element and a borrowed color name their slot and component alike.
+            slot_position_ = position_in(required_element_, "Slot");
+            component_position_ = position_in(required_element_, "Component");
+            Y_ASSERT(position_in(grid_element_, "Slot") == slot_position_ &&
+                     position_in(grid_element_, "Component") == component_position_);
         }
         else
         {
@@ -206,6 +305,22 @@ public:
             color_choice_ =
                 entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
                                 "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice"});
+            chance_components_ =
+                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+                                "Component_Chances", "Component_Chance", "Components"});
+            chance_externalized_ =
+                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+                                "Component_Chances", "Component_Chance", "Externalized_Components"});
+            slot_position_ = position_in(component_element_, "Slot");
+            component_position_ = position_in(component_element_, "Component");
+            element_position_ = position_in(chance_components_, "Component_Element");
+            externalized_position_ = position_in(chance_externalized_, "Externalized_Component");
+            choice_slot_position_ = position_in(color_choice_, "Slot");
+            choice_component_position_ = position_in(color_choice_, "Component");
+            choice_color_slot_position_ = position_in(color_choice_, "Color_Slot");
+            color_set_entry_ = entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors",
+                                               "Color_Group", "Color_Chances", "Color_Chance",
+                                               "Color_Choices", "Color_Choice", "Color", "Color_Set"});
             choice_color_ =
                 entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
                                 "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice", "Color"});
@@ -215,7 +330,8 @@ public:
     void run_customization(const xml_element* document, customization_model* model)
     {
         model_ = model;
-        walk(document, -1);
+        walk_frame frame;
+        walk(document, -1, frame);
         // Without its table and vehicle element the reader fails, and no variant table is read
         // after it: references to it would only repeat that.
         model->present =
@@ -225,19 +341,44 @@ public:
         {
             model->slots.push_back(std::move(slot));
         }
+        for (uint32_t i = 0; i < model->slots.size(); ++i)
+        {
+            model->slot_order.emplace_back(model->slots[i].key, i);
+        }
+        std::sort(model->slot_order.begin(), model->slot_order.end());
         for (const deferred_reference& ref : deferred_)
         {
             ref.borrowed ? resolve_borrowed(*model, ref) : resolve_required(*model, ref);
         }
+        report_model_duplicates(*model);
+        in_document_order();
     }
 
     void run_variants(const xml_element* document, const customization_model& model)
     {
         lookup_ = &model;
-        walk(document, -1);
+        walk_frame frame;
+        walk(document, -1, frame);
+        report_duplicates(variant_names_, "variant", false);
+        in_document_order();
     }
 
 private:
+    // The position of the child named `name` in the child list of entry `parent`.
+    int8_t position_in(int16_t parent, const char* name) const
+    {
+        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            if (same_name(entry(children[i]).name, name))
+            {
+                return static_cast<int8_t>(i);
+            }
+        }
+        Y_ASSERT(false); // the description names it
+        return -1;
+    }
+
     // ---- spans
 
     bool in_text(const char* p) const { return p >= request_.text && p < request_.text + request_.length; }
@@ -308,10 +449,35 @@ private:
     {
         const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
         size_t n = children.size();
-        for (size_t k = 0; k < n; ++k)
+        size_t i = *hint < n ? *hint : 0;
+        // Eight bytes at a time where the text surely holds 32 more bytes behind the name.
+        bool by_words = in_text(name) && request_.text + request_.length - name >= 32;
+        uint64_t element[folded_name::WORDS];
+        if (by_words)
         {
-            size_t i = (*hint + k) % n;
-            if (str_equal_nocase(entry(children[i]).name, name))
+            for (size_t w = 0; w < folded_name::WORDS; ++w)
+            {
+                element[w] = load_word(name + 8 * w) | FOLD;
+            }
+        }
+        for (size_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0)
+        {
+            bool same = false;
+            if (by_words)
+            {
+                const folded_name& known = lists_.names[static_cast<size_t>(children[i])];
+                uint64_t differ = 0;
+                for (size_t w = 0; w < known.words; ++w)
+                {
+                    differ |= (element[w] ^ known.word[w]) & known.mask[w];
+                }
+                same = differ == 0;
+            }
+            else
+            {
+                same = same_name(entry(children[i]).name, name);
+            }
+            if (same)
             {
                 *hint = i;
                 return children[i];
@@ -345,14 +511,17 @@ private:
     // description's order; -1 when none is.
     int16_t chosen_kind(const xml_element* properties) const
     {
-        for (int16_t c : lists_.of[static_cast<size_t>(properties_of_ + 1)])
+        int16_t chosen = -1;
+        size_t hint = 0;
+        for (const xml_element* child = properties->first_child; child != nullptr; child = child->next)
         {
-            if (xml_find_child(properties, entry(c).name) != nullptr)
+            int16_t c = child_entry(properties_of_, child->name, &hint);
+            if (c >= 0 && (chosen < 0 || c < chosen))
             {
-                return c;
+                chosen = c; // the description lists the kinds in the order the reader tries them
             }
         }
-        return -1;
+        return chosen;
     }
 
     // Whether the reader reads this child where it stands, given its siblings; false after a
@@ -360,7 +529,6 @@ private:
     bool child_is_read(const xml_element* parent, int16_t parent_entry, const xml_element* child,
                        int16_t child_entry_index, int16_t chosen)
     {
-        const table_element& c = entry(child_entry_index);
         if (parent_entry == properties_of_ && child_entry_index != chosen)
         {
             add(diagnostic_severity::warning, "unknown-element",
@@ -369,7 +537,7 @@ private:
                 element_span(child));
             return false;
         }
-        if (parent_entry == color_entry_ && str_equal_nocase(c.name, "Color_Components_Grid") &&
+        if (parent_entry == color_entry_ && child_entry_index == grid_entry_ &&
             xml_get_text(xml_find_child(parent, "Material_list"), nullptr) != nullptr)
         {
             add(diagnostic_severity::warning, "unknown-element",
@@ -377,7 +545,7 @@ private:
                 element_span(child));
             return false;
         }
-        if (parent_entry == choice_color_ && str_equal_nocase(c.name, "Color_Set") &&
+        if (parent_entry == choice_color_ && child_entry_index == color_set_entry_ &&
             xml_get_text(xml_find_child(parent, "Color_Pool"), nullptr) != nullptr)
         {
             add(diagnostic_severity::warning, "unknown-element",
@@ -387,12 +555,12 @@ private:
         return true;
     }
 
-    void walk(const xml_element* e, int16_t e_entry)
+    void walk(const xml_element* e, int16_t e_entry, walk_frame& frame)
     {
         const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
-        // The first element of each child entry, and how many of it there are.
-        const xml_element* first[MAX_CHILDREN] = {};
-        uint32_t count[MAX_CHILDREN] = {};
+        frame.clear(children.size());
+        const xml_element** first = frame.first;
+        uint32_t* count = frame.count;
         int16_t chosen = e_entry == properties_of_ && e_entry >= 0 ? chosen_kind(e) : -1;
         size_t hint = 0;
         for (const xml_element* child = e->first_child; child != nullptr; child = child->next)
@@ -475,10 +643,13 @@ private:
         switch (el.kind)
         {
         case element_kind::container:
+        {
+            walk_frame frame;
             enter(e, index);
-            walk(e, index);
-            leave(e, index);
+            walk(e, index, frame);
+            leave(e, index, frame);
             return;
+        }
         case element_kind::int_number:
         case element_kind::uint_number:
         case element_kind::float_number:
@@ -631,13 +802,14 @@ private:
 
     // ---- symbols
 
-    // The symbol a container defines, named by its "Name" child; null without one (reported).
+    // The symbol a container defines, named by its "Name" child; null without one (the walk
+    // reports a missing "Name"). Name is mostly the first child, so this costs one compare.
     const xml_element* symbol_name(const xml_element* e, symbol_kind kind, const std::string& parent)
     {
         const xml_element* name = xml_find_child(e, "Name");
         if (name == nullptr || name->text == nullptr)
         {
-            return nullptr; // the missing "Name" is reported by the walk
+            return nullptr;
         }
         if (request_.collect_symbols)
         {
@@ -646,38 +818,101 @@ private:
         return name;
     }
 
-    // A name entering a list where lookups go by checksum: a second one of the same name, or a
+    // Names of one list that lookups find by checksum: a second one of the same name, or a
     // different name of the same checksum, is reported at the later one.
-    void check_unique(std::unordered_map<uint32_t, name_seen>& seen, uint32_t crc, const xml_element* name,
-                      const char* what, bool case_sensitive)
+    void report_duplicates(std::vector<name_entry>& names, const char* what, bool case_sensitive)
     {
-        auto [it, inserted] = seen.try_emplace(crc, name_seen{name->text, text_span_of(name)});
-        if (inserted)
+        if (names.size() < 2)
         {
             return;
         }
-        const name_seen& first = it->second;
-        bool same =
-            case_sensitive ? first.name == name->text : str_equal_nocase(first.name.c_str(), name->text);
-        if (same)
+        std::sort(names.begin(), names.end(),
+                  [](const name_entry& x, const name_entry& y)
+                  { return x.crc != y.crc ? x.crc < y.crc : x.order < y.order; });
+        for (size_t i = 1; i < names.size(); ++i)
         {
-            pending_finding& f = add(diagnostic_severity::warning, "duplicate-name",
-                                     std::string("a second ") + what + " named " + quoted(name->text) +
-                                         ": lookups by name find the first",
-                                     text_span_of(name));
-            f.notes.push_back(
-                {kind_, first.at,
-                 std::string("the first ") + what + " " + quoted(first.name.c_str()) + " is here"});
+            size_t first_index = i - 1;
+            while (first_index > 0 && names[first_index - 1].crc == names[i].crc)
+            {
+                --first_index;
+            }
+            if (names[first_index].crc != names[i].crc)
+            {
+                continue;
+            }
+            const name_entry& first = names[first_index];
+            const name_entry& later = names[i];
+            std::string first_name(first.name), later_name(later.name);
+            bool same = case_sensitive ? first.name == later.name
+                                       : str_equal_nocase(first_name.c_str(), later_name.c_str());
+            if (same)
+            {
+                pending_finding& f = add(diagnostic_severity::warning, "duplicate-name",
+                                         std::string("a second ") + what + " named " +
+                                             quoted(later_name.c_str()) + ": lookups by name find the first",
+                                         later.at);
+                f.notes.push_back(
+                    {kind_, first.at,
+                     std::string("the first ") + what + " " + quoted(first_name.c_str()) + " is here"});
+            }
+            else
+            {
+                pending_finding& f =
+                    add(diagnostic_severity::warning, "checksum-collision",
+                        std::string("the ") + what + " names " + quoted(first_name.c_str()) + " and " +
+                            quoted(later_name.c_str()) + " have the same checksum " + hex32(later.crc) +
+                            ": the game cannot tell them apart",
+                        later.at);
+                f.notes.push_back({kind_, first.at, quoted(first_name.c_str()) + " is here"});
+            }
         }
-        else
+    }
+
+    // Slots by name over the whole table, components by name within their slot, colors by name
+    // (with case) within their component: the lists the game looks names up in.
+    void report_model_duplicates(const customization_model& model)
+    {
+        std::vector<name_entry> names;
+        auto collect =
+            [&names](uint32_t crc, uint32_t order, const std::string& name, text_span at, bool named)
         {
-            pending_finding& f = add(diagnostic_severity::warning, "checksum-collision",
-                                     std::string("the ") + what + " names " + quoted(first.name.c_str()) +
-                                         " and " + quoted(name->text) + " have the same checksum " +
-                                         hex32(crc) + ": the game cannot tell them apart",
-                                     text_span_of(name));
-            f.notes.push_back({kind_, first.at, quoted(first.name.c_str()) + " is here"});
+            if (named)
+            {
+                names.push_back({crc, order, name, at});
+            }
+        };
+        for (uint32_t s = 0; s < model.slots.size(); ++s)
+        {
+            const slot_model& slot = model.slots[s];
+            collect(slot.crc, slot.at.begin, slot.name, slot.at, slot.named);
         }
+        report_duplicates(names, "slot", false);
+        for (const slot_model& slot : model.slots)
+        {
+            names.clear();
+            for (const component_model& c : slot.components)
+            {
+                collect(c.crc, c.at.begin, c.name, c.at, c.named);
+            }
+            report_duplicates(names, "component of this slot", false);
+            for (const component_model& c : slot.components)
+            {
+                names.clear();
+                for (const color_model& color : c.colors)
+                {
+                    collect(color.crc, color.at.begin, color.name, color.at, color.named);
+                }
+                report_duplicates(names, "color of this component", true);
+            }
+        }
+    }
+
+    // The findings of one table in the order of the places they name.
+    void in_document_order()
+    {
+        std::stable_sort(out_->findings.begin(), out_->findings.end(),
+                         [](const pending_finding& x, const pending_finding& y)
+                         { return x.at.begin < y.at.begin; });
     }
 
     void enter(const xml_element* e, int16_t index)
@@ -692,20 +927,9 @@ private:
             const xml_element* name = symbol_name(e, symbol_kind::variant, {});
             if (name != nullptr)
             {
-                check_unique(variant_names_, crc_str_lower(name->text, 0), name, "variant", false);
-            }
-        }
-        if (index == component_chance_ && component_chance_ >= 0)
-        {
-            uint32_t entries =
-                xml_count_children(xml_find_child(e, "Components"), "Component_Element") +
-                xml_count_children(xml_find_child(e, "Externalized_Components"), "Externalized_Component");
-            if (entries > CHANCE_ENTRIES_MAX)
-            {
-                add(diagnostic_severity::error, "count-limit",
-                    "the chance names " + std::to_string(entries) +
-                        " components, more than 255: the read fails",
-                    element_span(e));
+                variant_names_.push_back({crc_str_lower(name->text, 0),
+                                          static_cast<uint32_t>(variant_names_.size()), name->text,
+                                          text_span_of(name)});
             }
         }
     }
@@ -716,7 +940,7 @@ private:
         {
         case defines_symbol::slot:
         {
-            bool color = str_equal_nocase(el.parent, "Color_Slots");
+            bool color = el.parent_index == color_slots_entry_;
             std::vector<slot_model>& slots = color ? color_slots_ : component_slots_;
             if (component_slots_.size() + color_slots_.size() == SLOTS_MAX)
             {
@@ -724,54 +948,51 @@ private:
                     element_span(e));
             }
             const xml_element* name = symbol_name(e, symbol_kind::slot, {});
-            slot_model slot;
+            slot_model& slot = slots.emplace_back();
             slot.color = color;
+            slot.named = name != nullptr;
             slot.name = name != nullptr ? name->text : "";
             slot.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
+            slot.key = name_key(name != nullptr ? name->text : nullptr, false);
             slot.at = name != nullptr ? text_span_of(name) : element_span(e);
-            if (name != nullptr)
-            {
-                check_unique(slot_names_, slot.crc, name, "slot", false);
-            }
-            slots.push_back(std::move(slot));
-            slot_ = &slots.back();
-            component_names_.clear();
+            slot_ = &slot;
             return;
         }
         case defines_symbol::component:
         {
             const xml_element* name =
                 symbol_name(e, symbol_kind::component, slot_ != nullptr ? slot_->name : "");
-            component_model component;
-            component.color = slot_ != nullptr && slot_->color;
+            if (slot_ == nullptr)
+            {
+                return;
+            }
+            component_model& component = slot_->components.emplace_back();
+            component.color = slot_->color;
+            component.named = name != nullptr;
             component.name = name != nullptr ? name->text : "";
             component.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
+            component.key = name_key(name != nullptr ? name->text : nullptr, false);
             component.at = name != nullptr ? text_span_of(name) : element_span(e);
-            if (name != nullptr)
-            {
-                check_unique(component_names_, component.crc, name, "component of this slot", false);
-            }
-            if (slot_ != nullptr)
-            {
-                slot_->component_by_crc.try_emplace(component.crc,
-                                                    static_cast<uint32_t>(slot_->components.size()));
-                slot_->components.push_back(std::move(component));
-                component_ = &slot_->components.back();
-            }
-            color_names_.clear();
+            component_ = &component;
             return;
         }
         case defines_symbol::color_slot:
         {
             const xml_element* name =
                 symbol_name(e, symbol_kind::color_slot, component_ != nullptr ? component_->name : "");
-            if (name != nullptr && component_ != nullptr)
+            if (component_ == nullptr)
             {
-                uint32_t crc = crc_str_n(name->text, 0, CRC_NO_LIMIT);
-                check_unique(color_names_, crc, name, "color of this component", true);
-                component_->colors.push_back({name->text, crc, text_span_of(name)});
-                color_ = &component_->colors.back();
+                return;
             }
+            // A color without a name is still a color of the component: its index counts.
+            const char* text = name != nullptr ? name->text : nullptr;
+            color_model& color = component_->colors.emplace_back();
+            color.named = text != nullptr;
+            color.name = text != nullptr ? text : "";
+            color.crc = crc_str_n(text, 0, CRC_NO_LIMIT);
+            color.key = name_key(text, true);
+            color.at = name != nullptr ? text_span_of(name) : element_span(e);
+            color_ = &color;
             return;
         }
         case defines_symbol::palette:
@@ -782,7 +1003,13 @@ private:
         }
     }
 
-    void leave(const xml_element* e, int16_t index)
+    // The first child of a holder at a position of its entry's child list; null when absent.
+    static const xml_element* child_at(const walk_frame& frame, int8_t position)
+    {
+        return position >= 0 ? frame.first[position] : nullptr;
+    }
+
+    void leave(const xml_element* e, int16_t index, const walk_frame& frame)
     {
         if (index < 0)
         {
@@ -790,24 +1017,43 @@ private:
         }
         if (index == required_element_ || index == grid_element_)
         {
-            defer(e, index == grid_element_);
+            defer(e, frame, index == grid_element_);
         }
         else if (index == component_element_ && lookup_ != nullptr)
         {
-            resolve_variant_component(e);
+            resolve_variant_component(e, frame);
         }
         else if (index == color_choice_ && lookup_ != nullptr)
         {
-            resolve_color_choice(e);
+            resolve_color_choice(e, frame);
+        }
+        else if (index == chance_components_)
+        {
+            chance_entries_ += frame.count[element_position_];
+        }
+        else if (index == chance_externalized_)
+        {
+            chance_entries_ += frame.count[externalized_position_];
+        }
+        else if (index == component_chance_)
+        {
+            if (chance_entries_ > CHANCE_ENTRIES_MAX)
+            {
+                add(diagnostic_severity::error, "count-limit",
+                    "the chance names " + std::to_string(chance_entries_) +
+                        " components, more than 255: the read fails",
+                    element_span(e));
+            }
+            chance_entries_ = 0;
         }
     }
 
     // ---- references
 
-    void defer(const xml_element* e, bool borrowed)
+    void defer(const xml_element* e, const walk_frame& frame, bool borrowed)
     {
-        const xml_element* slot = xml_find_child(e, "Slot");
-        const xml_element* name = xml_find_child(e, "Component");
+        const xml_element* slot = child_at(frame, slot_position_);
+        const xml_element* name = child_at(frame, component_position_);
         if (!borrowed && ++required_count_ == PENDING_MAX + 1)
         {
             add(diagnostic_severity::error, "count-limit",
@@ -856,23 +1102,32 @@ private:
                                           const char* component_text, text_span component_at,
                                           const char* what, const char* where)
     {
-        uint32_t slot_crc = crc_str_lower(slot_text, 0);
-        uint32_t component_crc = crc_str_lower(component_text, 0);
+        uint32_t slot_key = name_key(slot_text, false);
+        uint32_t component_key = name_key(component_text, false);
         const slot_model* first_slot = nullptr;
-        for (size_t s = 0; s < slot_count && s < model.slots.size(); ++s)
+        auto same_name_slots = std::lower_bound(model.slot_order.begin(), model.slot_order.end(),
+                                                std::pair<uint32_t, uint32_t>{slot_key, 0});
+        for (auto it = same_name_slots; it != model.slot_order.end() && it->first == slot_key; ++it)
         {
-            const slot_model& slot = model.slots[s];
-            if (slot.crc != slot_crc)
+            if (it->second >= slot_count)
+            {
+                break; // in slot order: the rest lie beyond the slots searched
+            }
+            const slot_model& slot = model.slots[it->second];
+            if (!same_name(slot.name.c_str(), slot_text != nullptr ? slot_text : ""))
             {
                 continue;
             }
             first_slot = first_slot != nullptr ? first_slot : &slot;
-            auto it = slot.component_by_crc.find(component_crc);
-            if (it != slot.component_by_crc.end())
+            for (const component_model& component : slot.components)
             {
-                record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
-                record_reference(symbol_kind::component, component_text, slot.name, component_at, true);
-                return &slot.components[it->second];
+                if (component.key == component_key &&
+                    same_name(component.name.c_str(), component_text != nullptr ? component_text : ""))
+                {
+                    record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
+                    record_reference(symbol_kind::component, component_text, slot.name, component_at, true);
+                    return &component;
+                }
             }
         }
         if (first_slot == nullptr)
@@ -930,14 +1185,14 @@ private:
             ++component_slots;
         }
         size_t before = component_slots + ref.color_slot_ordinal; // the slots read before this one
-        uint32_t slot_crc = crc_str_lower(ref.slot, 0);
-        uint32_t color_crc = crc_str_n(ref.name, 0, CRC_NO_LIMIT);
+        uint32_t slot_key = name_key(ref.slot, false);
+        uint32_t color_key = name_key(ref.name, true);
         std::vector<std::string> colors;
         const slot_model* later = nullptr; // a slot of that name at or after this one
         for (size_t s = 0; s < model.slots.size(); ++s)
         {
             const slot_model& slot = model.slots[s];
-            if (slot.crc != slot_crc)
+            if (slot.key != slot_key || !same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""))
             {
                 continue;
             }
@@ -950,7 +1205,7 @@ private:
             {
                 for (const color_model& color : c.colors)
                 {
-                    if (color.crc == color_crc)
+                    if (color.key == color_key && same_text(color.name.c_str(), ref.name))
                     {
                         record_reference(symbol_kind::slot, ref.slot, {}, ref.slot_at, true);
                         record_reference(symbol_kind::color_slot, ref.name, c.name, ref.name_at, true);
@@ -976,24 +1231,24 @@ private:
         offer_fix(f, near, ref.name_at);
     }
 
-    void resolve_variant_component(const xml_element* e)
+    void resolve_variant_component(const xml_element* e, const walk_frame& frame)
     {
-        const xml_element* slot = xml_find_child(e, "Slot");
-        const xml_element* name = xml_find_child(e, "Component");
+        const xml_element* slot = child_at(frame, slot_position_);
+        const xml_element* name = child_at(frame, component_position_);
         find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
                        slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
                        name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
     }
 
-    void resolve_color_choice(const xml_element* e)
+    void resolve_color_choice(const xml_element* e, const walk_frame& frame)
     {
-        const xml_element* slot = xml_find_child(e, "Slot");
-        const xml_element* name = xml_find_child(e, "Component");
+        const xml_element* slot = child_at(frame, choice_slot_position_);
+        const xml_element* name = child_at(frame, choice_component_position_);
         const component_model* component = find_component(
             *lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
             slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
             name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
-        const xml_element* color_slot = xml_find_child(e, "Color_Slot");
+        const xml_element* color_slot = child_at(frame, choice_color_slot_position_);
         const char* color_text = xml_get_text(color_slot, nullptr);
         text_span color_at = color_slot != nullptr ? text_span_of(color_slot) : element_span(e);
         if (component == nullptr)
@@ -1002,13 +1257,13 @@ private:
             record_reference(symbol_kind::color_slot, color_text, xml_get_text(name, ""), color_at, false);
             return;
         }
-        uint32_t crc = crc_str_n(color_text, 0, CRC_NO_LIMIT);
+        uint32_t key = name_key(color_text, true);
         std::vector<std::string> names;
         if (component->color)
         {
             for (const color_model& color : component->colors)
             {
-                if (color.crc == crc)
+                if (color.key == key && same_text(color.name.c_str(), color_text))
                 {
                     record_reference(symbol_kind::color_slot, color_text, component->name, color_at, true);
                     return;
@@ -1049,7 +1304,13 @@ private:
     color_model* color_ = nullptr;
     std::vector<deferred_reference> deferred_;
     uint32_t required_count_ = 0;
-    std::unordered_map<uint32_t, name_seen> slot_names_, component_names_, color_names_, variant_names_;
+    std::vector<name_entry> variant_names_;
+    int16_t grid_entry_ = -2, color_set_entry_ = -2;
+    int16_t color_slots_entry_ = -2, chance_components_ = -2, chance_externalized_ = -2;
+    // Positions of the holders' children in their entries' child lists.
+    int8_t slot_position_ = -1, component_position_ = -1, element_position_ = 0, externalized_position_ = 0;
+    int8_t choice_slot_position_ = -1, choice_component_position_ = -1, choice_color_slot_position_ = -1;
+    uint32_t chance_entries_ = 0;
 };
 
 } // namespace
@@ -1066,4 +1327,19 @@ void check_variant_tree(const xml_element* document, const check_request& reques
 {
     table_walk walk(table_kind::variants, request, out);
     walk.run_variants(document, model);
+}
+
+uint32_t name_key(const char* name, bool case_sensitive)
+{
+    uint32_t key = 2166136261u; // FNV-1a
+    for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c)
+    {
+        char byte = *c;
+        if (!case_sensitive && byte >= 'A' && byte <= 'Z')
+        {
+            byte = static_cast<char>(byte - 'A' + 'a');
+        }
+        key = (key ^ static_cast<uint8_t>(byte)) * 16777619u;
+    }
+    return key;
 }

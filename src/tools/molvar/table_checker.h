@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct xml_element;
@@ -81,15 +81,19 @@ struct color_model
 {
     std::string name;
     uint32_t crc; // crc_str_n: colors are found with their case
+    uint32_t key; // name_key with case: what references look it up by
     text_span at;
+    bool named = false; // it has a "Name"
 };
 
 struct component_model
 {
     std::string name;
     uint32_t crc; // crc_str_lower
+    uint32_t key; // name_key without case
     text_span at;
-    bool color;
+    bool color = false;
+    bool named = false;
     std::vector<color_model> colors;
 };
 
@@ -97,17 +101,24 @@ struct slot_model
 {
     std::string name;
     uint32_t crc; // crc_str_lower
+    uint32_t key; // name_key without case
     text_span at;
-    bool color;
+    bool color = false;
+    bool named = false;
     std::vector<component_model> components;
-    std::unordered_map<uint32_t, uint32_t> component_by_crc; // the first component of a checksum
 };
 
 struct customization_model
 {
     bool present = false; // a customization table was read (its slots may still be none)
     std::vector<slot_model> slots;
+    std::vector<std::pair<uint32_t, uint32_t>> slot_order; // (key, index), sorted: slots by name
 };
+
+// A quick hash of a name (ASCII case folded unless case_sensitive) that references are looked up
+// by; equal names have equal keys. The checksums the game uses stay for telling duplicates and
+// collisions; a reference that matches by name matches by checksum too.
+uint32_t name_key(const char* name, bool case_sensitive);
 
 struct check_request
 {
