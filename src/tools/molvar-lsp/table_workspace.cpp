@@ -234,7 +234,7 @@ void table_workspace::check(open_table& table, std::vector<published_diagnostics
     run_check(*analysis, is_variants ? other_path : own_path, is_variants ? own_path : other_path);
 
     table.analysis = analysis;
-    table.published = converted(table, *analysis, is_variants);
+    table.published = converted(*analysis, is_variants);
     if (other.uri.empty())
     {
         text_position at = own.snapshot.position_of(entry_offset_of(own.snapshot.text()), encoding);
@@ -260,20 +260,18 @@ void table_workspace::check(open_table& table, std::vector<published_diagnostics
         partner->pair = pair_lookup{is_variants ? table_role::customization : table_role::variants,
                                     table.pair.source, table.path};
         partner->analysis = analysis;
-        partner->published = converted(*partner, *analysis, !is_variants);
+        partner->published = converted(*analysis, !is_variants);
         due.erase(partner->document.uri());
         out.push_back({partner->document.uri(), partner->document.version(), partner->published});
     }
 }
 
-json table_workspace::converted(const open_table& table, const table_analysis& analysis,
-                                bool is_variants) const
+json table_workspace::converted(const table_analysis& analysis, bool is_variants) const
 {
     const std::vector<diagnostic>& found =
         is_variants ? analysis.result.variants : analysis.result.customization;
     const text_document& text = analysis.side(is_variants).snapshot;
     json diagnostics = json::array();
-    (void)table;
     for (const diagnostic& d : found)
     {
         if (settings.disabled_classes.count(d.class_name) > 0)

@@ -78,7 +78,7 @@ private:
     void schedule(const std::string& uri, clock::time_point when);
     // Checks one document with its partner; appends the publications of both.
     void check(open_table& table, std::vector<published_diagnostics>& out);
-    json converted(const open_table& table, const table_analysis& analysis, bool is_variants) const;
+    json converted(const table_analysis& analysis, bool is_variants) const;
 
     std::map<std::string, open_table> tables;
     std::map<std::string, clock::time_point> due;
