@@ -75,7 +75,12 @@ protected:
         write_all(folder_ / "project/mirexa.xml",
                   "<studio><project><depot>//depot/game</depot></project></studio>");
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(folder_ / "project", fs::perms::owner_all, ignored); // a row may have taken them
+        fs::remove_all(folder_);
+    }
 
     fs::path target_file() const { return folder_ / "project/data/tables/vehicles/coupe.cvtf_pc"; }
 
@@ -177,7 +182,6 @@ TEST_P(studio, RunsEndAsTheClientAnswers)
             << "no pending add of a file that was never written";
     }
     EXPECT_TRUE(fs::is_empty(folder_ / "start")) << "nothing is made in the start folder";
-    fs::permissions(folder_ / "project", fs::perms::owner_all);
 }
 
 const std::string WRITING = "molvar: Writing out target " + TARGET + ".";
@@ -312,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {WRITING, "Error opening target file '" + TARGET + "'.", "Permission denied"},
                    expect_target::none,
                    {"opened", "sync", "edit", "add", "revert"}},
-        studio_row{"a depfile that cannot be written takes the new file back and reverts its add",
+        studio_row{"a depfile that cannot be written fails the run before the new file is put in place",
                    false,
                    false,
                    "{}",

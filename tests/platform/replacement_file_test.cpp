@@ -5,13 +5,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -210,6 +218,147 @@ TEST_P(replacement_file_test, AFailedWriteNeverReachesTheTarget)
     EXPECT_EQ(out.error(), EFBIG);
     EXPECT_EQ(read_all(target_), std::string(100, 'p'));
     expect_folder_holds({"car.cvtf_pc"});
+}
+
+// A name near the system's limit of 255 bytes: the hidden name the new file has first must still
+// fit, for a new target and for one that is replaced.
+TEST_P(replacement_file_test, ANameOf240CharactersIsWrittenAndReplaced)
+{
+    const fs::path target = folder_ / (std::string(232, 'n') + ".cvtf_pc");
+    ASSERT_EQ(target.filename().string().size(), 240u);
+    for (const char* bytes : {"first", "second"})
+    {
+        int error = 0;
+        EXPECT_TRUE(platform::replace_file(target.c_str(), bytes, std::strlen(bytes), &error)) << error;
+        EXPECT_EQ(read_all(target), bytes);
+    }
+    expect_folder_holds({target.filename().string()});
+}
+
+// From here on every close of this process fails with EIO, as a file system that reports a lost
+// write only at the close does. False when the system refuses the filter.
+bool make_every_close_fail()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Every byte was written, and then the close fails: that file must never take the target's place.
+TEST_P(replacement_file_test, AFileWhoseCloseFailsNeverReplacesTheTarget)
+{
+    write_all(target_, "old");
+    pid_t writer = ::fork();
+    if (writer == 0)
+    {
+        platform::replacement_file out;
+        if (!out.open(target_.c_str()) || !out.write("new", 3))
+        {
+            ::_exit(1);
+        }
+        if (!make_every_close_fail())
+        {
+            ::_exit(77);
+        }
+        bool committed = out.commit();
+        ::_exit(committed ? 2 : out.error() == EIO ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+    {
+        GTEST_SKIP() << "this system refuses a seccomp filter, which makes the close fail";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: open or write failed, 2: committed, 3: another reason than EIO";
+    EXPECT_EQ(read_all(target_), "old");
+    expect_folder_holds({"car.cvtf_pc"});
+}
+
+// The hidden files in the folder.
+std::vector<fs::path> hidden_files(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        if (entry.path().filename().string()[0] == '.')
+        {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+void make_old(const fs::path& path)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
+}
+
+// A run killed after its file got its hidden name leaves that file; a later replacement in the
+// folder removes it once it is older than a run could take, and never the file of a writer that
+// is still at work, nor a file that only looks alike.
+TEST_P(replacement_file_test, LeftoversOfKilledRunsAreRemovedByALaterRun)
+{
+    write_all(target_, "old");
+    pid_t writer = ::fork();
+    if (writer == 0)
+    {
+        platform::replacement_file out;
+        // An unnamed file gets its name just before the rename: the kill comes in between.
+        bool ready = out.open(target_.c_str()) && out.write("cut", 3) && (GetParam() || out.prepare());
+        ::raise(ready ? SIGKILL : SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::vector<fs::path> left = hidden_files(folder_);
+    ASSERT_EQ(left.size(), 1u) << "the killed run left its file";
+    const std::string leftover = left[0].filename().string();
+    EXPECT_EQ(leftover.rfind(".car.cvtf_pc.", 0), 0u) << leftover;
+
+    // Files that only look alike, and the file of a writer at work, all as old.
+    const std::string lookalikes[] = {".car.cvtf_pc.notes.tmp", ".bus.cvtf_pc.0.tmp", "car.cvtf_pc.0.tmp"};
+    for (const std::string& name : lookalikes)
+    {
+        write_all(folder_ / name, "keep");
+        make_old(folder_ / name);
+    }
+    platform::replacement_file_force_hidden_names(true);
+    platform::replacement_file busy;
+    ASSERT_TRUE(busy.open(target_.c_str()));
+    ASSERT_TRUE(busy.write("busy", 4));
+    platform::replacement_file_force_hidden_names(GetParam());
+    std::string busy_name;
+    for (const fs::path& path : hidden_files(folder_))
+    {
+        std::string name = path.filename().string();
+        if (name != leftover && name.rfind(".car.cvtf_pc.", 0) == 0 && name != lookalikes[0])
+        {
+            busy_name = name;
+        }
+    }
+    ASSERT_FALSE(busy_name.empty());
+    make_old(folder_ / busy_name);
+    // An old leftover at a slot no writer needs now goes at the next rename all the same.
+    write_all(folder_ / ".car.cvtf_pc.5.tmp", "left");
+    make_old(folder_ / ".car.cvtf_pc.5.tmp");
+
+    // Fresh, the leftover may still be a run at work: it stays.
+    ASSERT_TRUE(platform::replace_file(target_.c_str(), "new", 3, nullptr));
+    EXPECT_TRUE(fs::exists(folder_ / leftover));
+    EXPECT_FALSE(fs::exists(folder_ / ".car.cvtf_pc.5.tmp"));
+    make_old(folder_ / leftover);
+    ASSERT_TRUE(platform::replace_file(target_.c_str(), "newer", 5, nullptr));
+    EXPECT_EQ(read_all(target_), "newer");
+    expect_folder_holds({"car.cvtf_pc", busy_name, lookalikes[0], lookalikes[1], lookalikes[2]});
+    ASSERT_TRUE(busy.commit()) << "the busy writer was left alone";
+    EXPECT_EQ(read_all(target_), "busy");
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, replacement_file_test, ::testing::Values(false, true),

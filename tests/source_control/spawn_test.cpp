@@ -431,15 +431,21 @@ void stop_flooding_clients()
         int err = platform::INVALID_HANDLE;
         process_record* record = spawn_process(flood.args, nullptr, &out, &err);
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(wait_for_exit_within(record, 50), EXIT_CODE_TIMED_OUT);
-        char text[CAPTURE_SIZE + 1];
-        size_t remaining = 1;
-        EXPECT_TRUE(read_pipe(text, sizeof text, out, &remaining));
-        EXPECT_EQ(std::string(text).substr(0, 4), "y\ny\n");
-        EXPECT_EQ(std::strlen(text), CAPTURE_SIZE);
-        EXPECT_EQ(remaining, 0u) << "only what was kept is handed on";
-        EXPECT_TRUE(read_pipe(text, sizeof text, err, nullptr));
-        EXPECT_EQ(std::string(text).substr(0, 4), "y\ny\n");
+        EXPECT_EQ(wait_for_exit_within(record, 200), EXIT_CODE_TIMED_OUT);
+        for (int end : {out, err})
+        {
+            char text[CAPTURE_SIZE + 1];
+            size_t remaining = 1;
+            EXPECT_TRUE(read_pipe(text, sizeof text, end, &remaining));
+            std::string taken = text;
+            std::string lines;
+            while (lines.size() < taken.size())
+            {
+                lines += "y\n";
+            }
+            EXPECT_EQ(taken, lines.substr(0, taken.size())) << "what the clients printed, nothing else";
+            EXPECT_EQ(remaining, 0u) << "only what was kept is handed on";
+        }
         close_process(record);
         handle_close(out);
         handle_close(err);

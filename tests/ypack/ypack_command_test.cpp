@@ -158,6 +158,24 @@ TEST_F(ypack_command, a_folder_tree_comes_back_byte_for_byte_through_create_and_
                                         "src/tables/empty.xtbl"}));
 }
 
+// A name near the system's limit of 255 bytes: the hidden names the files are written under
+// first must still fit, for a new file and for one that replaces another.
+TEST_F(ypack_command, a_name_of_240_characters_comes_back_through_create_and_extract)
+{
+    const std::string name = std::string(235, 'n') + ".xtbl";
+    fs::create_directories(folder_ / "src");
+    write_all(folder_ / "src" / name, "long named\n");
+    tool_run made = ypack({"create", "long.pack", "-C", "src", "."});
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (const char* round : {"new", "replacing"})
+    {
+        tool_run extracted = ypack({"extract", "-C", "back", "long.pack"});
+        ASSERT_EQ(extracted.status, 0) << round << ": " << extracted.output;
+        EXPECT_EQ(read_all(folder_ / "back" / name), "long named\n") << round;
+        EXPECT_EQ(files_below(folder_ / "back"), std::vector<std::string>{name}) << round;
+    }
+}
+
 // A pack from elsewhere may hold any name: extract refuses the whole pack before writing
 // anything when one name would leave the folder or two would be one file.
 TEST_F(ypack_command, extract_refuses_packs_whose_names_leave_the_folder_or_collide)

@@ -8,6 +8,7 @@
 #include "depfile.h"
 #include "memory/ylib_allocators.h"
 #include "platform/file.h"
+#include "platform/system_error.h"
 #include "project_configuration.h"
 #include "source_control/source_control.h"
 #include "system/static_pools.h"
@@ -23,7 +24,7 @@
 #include <cstring>
 
 const char* Output_folder = DEFAULT_OUTPUT_FOLDER;
-char Target_path[TARGET_PATH_SIZE];
+const char* Depfile_path = nullptr;
 
 const char* platform_suffix(int32_t platform)
 {
@@ -241,15 +242,40 @@ bool initialize_tool()
     return read_project_configuration();
 }
 
-void take_back_target()
+namespace
 {
-    if (Target_path[0] != '\0')
+
+// The target is whole beside its place; the depfile is made whole too, then both are renamed,
+// the depfile first. A failure leaves the previous target as it was.
+bool put_target_in_place(const char* target_path, platform::replacement_file* target)
+{
+    platform::replacement_file depfile;
+    if (Depfile_path != nullptr)
     {
-        platform::file_delete(Target_path);
-        Target_path[0] = '\0';
-        revert_new_add();
+        depfile_set_target(target_path);
+        int error = 0;
+        if (!depfile_prepare(Depfile_path, &depfile, &error) || !depfile.commit())
+        {
+            error = error != 0 ? error : depfile.error();
+            ylog_error(false, ylog_default_channel(), "Error writing depfile '%s'.", Depfile_path);
+            if (error != 0)
+            {
+                // The system's reason on a line of its own, as under the target's messages.
+                ylog_error(false, ylog_default_channel(), "%s", platform::system_error_text(error));
+            }
+            target->abandon();
+            return false;
+        }
     }
+    if (!target->commit())
+    {
+        report_target_rename_failure(target_path, target->error());
+        return false;
+    }
+    return true;
 }
+
+} // namespace
 
 bool crunch_vehicle(const char* vehicle, const char* customization_table, const char* variant_table,
                     int32_t platform)
@@ -284,12 +310,11 @@ bool crunch_vehicle(const char* vehicle, const char* customization_table, const 
         return false;
     }
     ylog_info(false, ylog_default_channel(), "molvar: Writing out target %s.", target_path);
-    if (!write_target(target_path, root))
+    platform::replacement_file target;
+    if (!write_target_aside(target_path, root, &target) || !put_target_in_place(target_path, &target))
     {
         revert_new_add();
         return false;
     }
-    depfile_set_target(target_path);
-    str_copy(Target_path, target_path, sizeof Target_path);
     return true;
 }

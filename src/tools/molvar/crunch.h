@@ -28,8 +28,8 @@ bool build_target_path(const char* vehicle, int32_t platform, char* path, size_t
 // in the log, when it exceeds 1023 characters.
 bool build_depot_path(const char* depot_root, const char* target_path, char* depot_path, size_t size);
 
-// The path of the target the last crunch wrote; empty until one was written.
-extern char Target_path[TARGET_PATH_SIZE];
+// The depfile a crunch writes with its target ("-depfile"); null: none.
+extern const char* Depfile_path;
 
 // initialize_tool: starts the library (with the output-window listener registered while it
 // starts), hands temp_pool to the library and the XML parser, and reads the project
@@ -37,14 +37,12 @@ extern char Target_path[TARGET_PATH_SIZE];
 // Unable to crunch." in the log).
 bool initialize_tool();
 
-// Removes the target the last crunch wrote, for a run that fails after the write (its depfile
-// could not be written): a build would otherwise take it for up to date. An add that this crunch
-// opened in source control for a file that did not exist before is reverted with it.
-void take_back_target();
-
 // crunch_vehicle: both tables into the pool "data", the checkout of the target when a depot
-// root is configured, then the target file. True when the target was written; every failure
-// is reported and leaves the previous target as it was. When the checkout added a file that did
-// not exist before and the write then failed, the add is reverted.
+// root is configured, then the target file and, when Depfile_path is set, its depfile. True when
+// the target (and the depfile) were written; every failure is reported and leaves the previous
+// target as it was. Both files are written whole and closed beside their places before either
+// is renamed into it, the depfile first: a depfile that cannot be written (a folder, a name too
+// long) fails the run before the target is touched. When the checkout added a file that did not
+// exist before and the run then failed, the add is reverted.
 bool crunch_vehicle(const char* vehicle, const char* customization_table, const char* variant_table,
                     int32_t platform);

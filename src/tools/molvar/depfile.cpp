@@ -1,7 +1,5 @@
 #include "depfile.h"
 
-#include "platform/replacement_file.h"
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,7 +105,7 @@ void depfile_set_target(const char* name)
     state().target = name != nullptr ? from_start_folder(resolve(name)) : std::string();
 }
 
-bool depfile_write(const char* path, int* error)
+bool depfile_prepare(const char* path, platform::replacement_file* file, int* error)
 {
     *error = 0;
     if (state().target.empty())
@@ -127,5 +125,11 @@ bool depfile_write(const char* path, int* error)
     }
     // Replaced whole, as the target is: a failed write leaves the previous depfile, never an
     // empty or cut one.
-    return platform::replace_file(where.string().c_str(), rule.data(), rule.size(), error);
+    bool ready = file->open(where.string().c_str()) && file->write(rule.data(), rule.size()) && file->prepare();
+    if (!ready)
+    {
+        *error = file->error();
+        file->abandon();
+    }
+    return ready;
 }

@@ -13,6 +13,8 @@
 // from the start folder.
 #pragma once
 
+#include "platform/replacement_file.h"
+
 // Remembers the start folder and forgets every recorded input and the target. Called before the
 // project configuration may change the current directory.
 void depfile_reset();
@@ -23,8 +25,10 @@ void depfile_add_input(const char* name);
 // Records the target file.
 void depfile_set_target(const char* name);
 
-// Writes the rule to the path, replacing the file whole (platform/replacement_file.h). Paths are written with
-// "/" separators; blanks, '#' and '\' are escaped with a backslash and '$' doubled, as Make and Ninja read
-// them. False when no target was recorded or the file cannot be written; then error holds the
-// system's error number (0 when no system call failed).
-bool depfile_write(const char* path, int* error);
+// Writes the rule into a new file for the path and makes it whole without putting it in place
+// (platform/replacement_file.h: prepare), so the caller renames it together with its target.
+// Paths are written with "/" separators; blanks, '#' and '\' are escaped with a backslash and '$'
+// doubled, as Make and Ninja read them. False when no target was recorded or the file cannot be
+// written (a folder, a name too long, no room); then error holds the system's error number (0 when
+// no system call failed) and nothing was left on disk.
+bool depfile_prepare(const char* path, platform::replacement_file* file, int* error);

@@ -20,7 +20,6 @@
 #include "base/str.h"
 #include "base/y_error.h"
 #include "cfile/cfile.h"
-#include "platform/system_error.h"
 #include "platform/tool_signals.h"
 #include "system/ylib_system.h"
 #include "util/log.h"
@@ -118,21 +117,8 @@ int main(int argc, char** argv)
     {
         return 1;
     }
+    Depfile_path = line.check_only ? nullptr : line.depfile; // a check writes nothing
     bool crunched = crunch_vehicle(line.vehicle, line.customization_table, line.variant_table, 0);
-    int depfile_error = 0;
-    if (crunched && line.depfile != nullptr && !line.check_only &&
-        !depfile_write(line.depfile, &depfile_error))
-    {
-        ylog_error(false, ylog_default_channel(), "Error writing depfile '%s'.", line.depfile);
-        if (depfile_error != 0)
-        {
-            // The system's reason on a line of its own, as under the target's messages.
-            ylog_error(false, ylog_default_channel(), "%s", platform::system_error_text(depfile_error));
-        }
-        // A failed run leaves no target: a build would otherwise take it for up to date.
-        take_back_target();
-        crunched = false;
-    }
     cf_shutdown();
     ylib_system_shutdown();
     return crunched ? 0 : 1;

@@ -510,18 +510,17 @@ bool write_target_items(cf_handle* file, const vehicle_customization* root)
     return cf_error(file) == CF_ERROR_NONE;
 }
 
-bool write_target(const char* path, const vehicle_customization* root)
+bool write_target_aside(const char* path, const vehicle_customization* root, platform::replacement_file* file)
 {
     // The folder may not exist where the target is written (the project folder of a fresh
     // checkout); its missing levels are made relative to the current folder.
     int folder_error = 0;
     bool folder_made = make_target_folder(path, &folder_error);
-    platform::replacement_file file;
-    if (!folder_made || !file.open(path))
+    if (!folder_made || !file->open(path))
     {
         ylog_error(false, ylog_default_channel(), "Error opening target file '%s'.", path);
         // The folder step's reason is the real one: the open only finds the folder missing.
-        report_reason(folder_made ? file.error() : folder_error);
+        report_reason(folder_made ? file->error() : folder_error);
         return false;
     }
     // The items go to a memory file first and reach the disk in one write: a target has
@@ -531,16 +530,38 @@ bool write_target(const char* path, const vehicle_customization* root)
     cf_handle* image = cf_open_memory(nullptr, static_cast<uint32_t>(capacity), "wb",
                                       cf_get_target_platform(), "target image");
     bool imaged = image != nullptr && write_target_items(image, root);
-    // The new file takes the target's place only when every byte was written and it closed
+    // The new file may take the target's place only when every byte was written and it closed
     // cleanly; otherwise the previous target stays as it was.
-    bool written = imaged && file.write(cf_memory_data(image), cf_size(image)) && file.commit();
+    bool written = imaged && file->write(cf_memory_data(image), cf_size(image)) && file->prepare();
     cf_close(image);
     if (!written)
     {
-        file.abandon();
+        int error = file->error();
+        file->abandon();
         ylog_error(false, ylog_default_channel(), "Error writing target file '%s'.", path);
         // The image lives in memory: only memory can have run out there.
-        report_reason(imaged ? file.error() : static_cast<int>(std::errc::not_enough_memory));
+        report_reason(imaged ? error : static_cast<int>(std::errc::not_enough_memory));
+        return false;
+    }
+    return true;
+}
+
+void report_target_rename_failure(const char* path, int error)
+{
+    ylog_error(false, ylog_default_channel(), "Error writing target file '%s'.", path);
+    report_reason(error);
+}
+
+bool write_target(const char* path, const vehicle_customization* root)
+{
+    platform::replacement_file file;
+    if (!write_target_aside(path, root, &file))
+    {
+        return false;
+    }
+    if (!file.commit())
+    {
+        report_target_rename_failure(path, file.error());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Writing the record tree as the target file (the format is described in README.md).
 #pragma once
 
+#include "platform/replacement_file.h"
 #include "vehicle_records.h"
 
 struct cf_handle;
@@ -23,6 +24,16 @@ inline constexpr uint32_t TARGET_VERSION = 2;
 // A component of an unknown kind is reported through y_error_report ("Unknown VCCT type") and
 // written without kind-specific fields or items.
 bool write_target(const char* path, const vehicle_customization* root);
+
+// write_target up to the rename: the new file is whole and closed beside the target (prepared),
+// and file->commit() puts it in place. Reports as write_target does; on false nothing was left on
+// disk and the target is untouched.
+bool write_target_aside(const char* path, const vehicle_customization* root,
+                        platform::replacement_file* file);
+
+// The report of a prepared target whose rename failed: "Error writing target file '%s'." and the
+// system's reason.
+void report_target_rename_failure(const char* path, int error);
 
 // The same items into an open handle (a memory file in tests); answers whether the handle is
 // still free of errors.

@@ -9,9 +9,15 @@
 //   last one put in place wins (the file is always one run's whole output).
 //
 // The new file is an unnamed file of the folder (O_TMPFILE) where the file system allows it,
-// linked under a unique hidden name (".<name>.<unique>.tmp") just before the rename, so even a
-// killed run leaves nothing behind. Elsewhere it has that hidden name from the start, and a
-// failed or abandoned file is removed.
+// linked under a hidden name (".<name>.<slot>.tmp": <name> cut to 120 characters, <slot> the first
+// of 16 that no other writer of that name holds) only just before the rename. Elsewhere it has that
+// hidden name from the start. A failed or abandoned file is removed. A run killed while its file
+// has the hidden name (all its writing time on a file system without unnamed files, an instant
+// otherwise) leaves it behind; every writer holds its file locked from the moment it is made until
+// its close, and a later writer of that name removes, at each of the 16 names, a file that no
+// writer holds and that is older than ten minutes (a live writer touches its file with every
+// write and renames it right after the close): when it takes a slot, and once more after its own
+// rename. No folder is listed for it, so a folder of many targets costs nothing more.
 //
 // | rule                                   | because                                          |
 // |----------------------------------------|--------------------------------------------------|
@@ -50,22 +56,30 @@ public:
     // Starts the new file for the target path. False, with error() set, when the target is an
     // existing file without write bits (EACCES), a folder (EISDIR) or no regular file at all (a
     // device, a pipe, a socket: EPERM), when its folder is missing (ENOENT) or refuses a new
-    // file, or when the name is empty or too long.
+    // file, or when the name is empty or too long. EEXIST when all 16 hidden names of the target
+    // are held by writers at work (on a file system without unnamed files; elsewhere the name is
+    // taken by prepare, which then answers EEXIST).
     bool open(const char* path);
 
     // Appends bytes. False when the system refused any of them (ENOSPC, EFBIG, EIO); after the
     // first failure every later call answers false and error() keeps the first reason.
     bool write(const void* bytes, size_t count);
 
-    // Closes the new file and renames it over the target. False, with error() set and the
-    // target untouched, when a write failed before, the close failed or the rename did; the
-    // new file is removed then. Either way the object is closed afterwards.
+    // Finishes the new file without putting it in place yet: gives it its hidden name and closes
+    // it. False, with error() set and the new file removed, when a write failed before or the
+    // close failed. So a file that goes with another one (a target and its depfile) can be made
+    // whole first, and both renamed only once both are.
+    bool prepare();
+
+    // Prepares the new file (unless that was done) and renames it over the target. False, with
+    // error() set and the target untouched, when a write failed before, the close failed or the
+    // rename did; the new file is removed then. Either way the object is closed afterwards.
     bool commit();
 
     // Drops the new file; the target stays as it was. Nothing happens when nothing is open.
     void abandon();
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_ >= 0 || prepared_; }
 
     // The system's error number of the first failure; 0 when there was none.
     int error() const { return error_; }
@@ -75,15 +89,30 @@ private:
     bool open_unnamed();
     bool open_hidden();
     bool link_unnamed();
-    std::string fresh_hidden_name() const;
+    std::string hidden_prefix() const;
+    std::string hidden_name(int slot) const;
+    bool name_hidden(bool create);
+    bool create_locked(const std::string& name);
+    bool link_unnamed_as(const std::string& name) const;
+    void remove_leftovers() const;
 
     int fd_ = -1;
     int error_ = 0;
-    bool unnamed_ = false; // O_TMPFILE: no name until the commit links one
-    std::string target_;   // system form, links resolved
-    std::string folder_;   // the target's folder, "." for a bare name
-    std::string hidden_;   // the hidden name, once there is one
+    bool unnamed_ = false;  // O_TMPFILE: no name until prepare links one
+    bool prepared_ = false; // closed and named, waiting for the rename
+    std::string target_;    // system form, links resolved
+    std::string folder_;    // the target's folder, "." for a bare name
+    std::string hidden_;    // the hidden name, once there is one
 };
+
+// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
+// that the whole stays within a file name's limit.
+constexpr size_t REPLACEMENT_BASE_LENGTH = 120;
+// A hidden file older than this, that no writer holds, is a leftover of a run that is gone.
+constexpr long REPLACEMENT_LEFTOVER_AGE_SECONDS = 10 * 60;
+
+// A hidden name is one of this many slots; a writer takes the first free one.
+constexpr int REPLACEMENT_HIDDEN_SLOTS = 16;
 
 // The whole file in one call: open, write, commit. Answers false with *error set (when error
 // is not null) to the reason of the step that failed.

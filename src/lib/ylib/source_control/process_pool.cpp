@@ -20,6 +20,7 @@ process_pool::process_pool() : storage_(buffer_, sizeof(buffer_), "object pool",
     for (uint16_t i = PROCESS_POOL_SIZE; i-- > 0;)
     {
         new (&records_[i]) process_record();
+        published_[i][0] = published_[i][1] = platform::INVALID_HANDLE;
         push(&free_head_, i);
     }
 }
@@ -64,8 +65,21 @@ void process_pool::give_back(process_record* record)
     {
         unlink(&used_head_, index);
         push(&free_head_, index);
+        published_[index][0] = published_[index][1] = platform::INVALID_HANDLE;
         taken_mask_ &= ~(1u << index);
         --used_count_;
+    }
+    lock_.write_unlock();
+}
+
+void process_pool::publish_read_ends(const process_record* record, int stdout_read, int stderr_read)
+{
+    uint16_t index = index_of(record);
+    lock_.write_lock();
+    if (index != NONE && (taken_mask_ & (1u << index)) != 0)
+    {
+        published_[index][0] = stdout_read;
+        published_[index][1] = stderr_read;
     }
     lock_.write_unlock();
 }
@@ -76,10 +90,9 @@ process_record* process_pool::holding(int parent_read_end)
     lock_.read_lock();
     for (uint16_t index = used_head_; index != NONE && found == nullptr; index = links_[index].next)
     {
-        process_record& record = records_[index];
-        if (record.parent_stdout_read == parent_read_end || record.parent_stderr_read == parent_read_end)
+        if (published_[index][0] == parent_read_end || published_[index][1] == parent_read_end)
         {
-            found = &record;
+            found = &records_[index];
         }
     }
     lock_.read_unlock();

@@ -11,7 +11,7 @@
 // | take       | a record from the free list (its contents as last left); null when all are |
 // |            | in use                                                                     |
 // | give_back  | the record is free again; a record that is not in use is left alone        |
-// | holding    | the record in use that holds a parent read end; null when none does        |
+// | holding    | the record in use that published a parent read end; null when none did     |
 //
 // At exit, every record still in use is given back, each under the lock.
 #pragma once
@@ -36,7 +36,11 @@ public:
     process_record* take();
     void give_back(process_record* record);
 
-    // The record in use whose parent stdout or stderr read end is this handle; null when none.
+    // Makes the record findable by its two parent read ends (once its wait has kept their output);
+    // the ends are kept by the pool, under its lock, until the record is given back.
+    void publish_read_ends(const process_record* record, int stdout_read, int stderr_read);
+
+    // The record in use that published this read end; null when none did.
     process_record* holding(int parent_read_end);
 
     // Records in use right now; for tests and diagnostics.
@@ -62,6 +66,9 @@ private:
     mempool storage_;
     process_record* records_ = nullptr;
     link* links_ = nullptr;
+    // Per record, the read ends publish_read_ends gave; read and written only under the lock, so
+    // no thread looks into a record another thread is filling.
+    int published_[PROCESS_POOL_SIZE][2];
     uint16_t free_head_ = NONE;
     uint16_t used_head_ = NONE;
     uint16_t used_count_ = 0;

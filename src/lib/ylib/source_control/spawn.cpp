@@ -126,6 +126,8 @@ uint32_t wait_until(process_record* record, uint64_t deadline)
     // Either way the id is no longer ours to ask about: the answer is kept.
     record->exited = true;
     record->exit_code = state == platform::PROCESS_UNKNOWN ? EXIT_CODE_UNKNOWN : code;
+    // From here read_pipe on these ends hands out what was kept.
+    Process_pool.publish_read_ends(record, record->parent_stdout_read, record->parent_stderr_read);
     return record->exit_code;
 }
 
@@ -227,17 +229,17 @@ uint32_t wait_for_exit_within(process_record* record, uint64_t milliseconds)
 namespace
 {
 
-// What a wait kept for this parent end, or null when there is nothing of it left to hand out.
+// What a wait kept for this parent end; null while the child was not waited for. Once it was,
+// the kept output is all the end gives: bytes that arrive later come from processes that outlived
+// the child (or were still dying when it was stopped), not from the child.
 process_record::kept_output* kept_for(int pipe_handle)
 {
     process_record* record = Process_pool.holding(pipe_handle);
-    if (record == nullptr || !record->exited)
+    if (record == nullptr)
     {
         return nullptr;
     }
-    process_record::kept_output* kept =
-        pipe_handle == record->parent_stdout_read ? &record->kept_stdout : &record->kept_stderr;
-    return kept->handed_out < kept->length ? kept : nullptr;
+    return pipe_handle == record->parent_stdout_read ? &record->kept_stdout : &record->kept_stderr;
 }
 
 } // namespace
@@ -258,8 +260,7 @@ bool read_pipe(char* buffer, size_t size, int pipe_handle, size_t* remaining)
         kept->handed_out += got;
         if (remaining != nullptr)
         {
-            long waiting = platform::pipe_bytes_waiting(pipe_handle);
-            *remaining = left - got + (waiting > 0 ? static_cast<size_t>(waiting) : 0);
+            *remaining = left - got;
         }
         return true;
     }

@@ -121,7 +121,8 @@ uint32_t wait_for_exit_within(process_record* record, uint64_t milliseconds);
 
 // Takes what the pipe holds right now, never waiting for more: at most size - 1 bytes, then a
 // terminator; size must be at least 1. remaining (may be null) receives the bytes still waiting.
-// On a parent end of a child that was waited for, what the wait kept comes first.
+// On a parent end of a child that was waited for, only what the wait kept is given (and counted):
+// later bytes come from processes that outlived the child.
 //
 // | situation              | answers | buffer              |
 // |------------------------|---------|---------------------|

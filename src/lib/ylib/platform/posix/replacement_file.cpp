@@ -7,8 +7,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,16 +20,7 @@ namespace platform
 namespace
 {
 
-constexpr int HIDDEN_NAME_ATTEMPTS = 100;
-// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
-// that the whole stays within a file name's limit.
-constexpr size_t HIDDEN_BASE_LENGTH = 120;
-
 std::atomic<bool> Force_hidden_names{false};
-
-// Every hidden name this process makes is distinct; the process id and the clock keep names of
-// other processes apart.
-std::atomic<unsigned> Hidden_name_counter{0};
 
 // The target with a symbolic link followed, so the file it names is replaced and the link stays.
 // A dangling link is replaced itself.
@@ -63,6 +57,31 @@ std::string base_of(const std::string& path)
 bool has_write_bit(mode_t mode)
 {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A file aside is older than this only when the run that wrote it is gone: a writer touches it
+// with every write and renames it right after its close.
+constexpr time_t LEFTOVER_AGE_SECONDS = REPLACEMENT_LEFTOVER_AGE_SECONDS;
+
+// Removes the file when it is an old regular file that no writer holds: every writer keeps its
+// file locked from the moment it is made until its close, and the system drops the lock of a
+// process that died, however it died. True when it was removed.
+bool remove_if_abandoned(const std::string& name)
+{
+    struct stat status;
+    if (::lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::time(nullptr) - status.st_mtime < LEFTOVER_AGE_SECONDS)
+    {
+        return false;
+    }
+    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 } // namespace
@@ -133,37 +152,81 @@ bool replacement_file::open_unnamed()
     }
     fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
+    // Locked before it has a name, so it never shows unlocked while this run writes it.
+    if (unnamed_)
+    {
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+    }
     return unnamed_;
 }
 
-std::string replacement_file::fresh_hidden_name() const
+std::string replacement_file::hidden_prefix() const
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    char unique[64];
-    std::snprintf(unique, sizeof unique, ".%ld.%u.%lx.tmp", static_cast<long>(::getpid()),
-                  Hidden_name_counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec));
-    std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
-    return prefix + "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + unique;
+    return "." + base_of(target_).substr(0, REPLACEMENT_BASE_LENGTH) + ".";
+}
+
+void replacement_file::remove_leftovers() const
+{
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
+    {
+        remove_if_abandoned(hidden_name(slot));
+    }
+}
+
+std::string replacement_file::hidden_name(int slot) const
+{
+    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
+    return folder + hidden_prefix() + std::to_string(slot) + ".tmp";
+}
+
+bool replacement_file::name_hidden(bool create)
+{
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
+    {
+        std::string name = hidden_name(slot);
+        // A slot taken by a leftover is freed and tried once more; one a writer holds is passed.
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            if (create ? create_locked(name) : link_unnamed_as(name))
+            {
+                hidden_ = name;
+                return true;
+            }
+            if (errno != EEXIST)
+            {
+                return fail(errno);
+            }
+            if (!remove_if_abandoned(name))
+            {
+                break;
+            }
+        }
+    }
+    return fail(EEXIST);
+}
+
+bool replacement_file::create_locked(const std::string& name)
+{
+    fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+    {
+        return false;
+    }
+    // Locked at once: a later run takes a file that is not locked for a leftover (once it is old).
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+bool replacement_file::link_unnamed_as(const std::string& name) const
+{
+    char proc_name[64];
+    std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
+    return ::linkat(AT_FDCWD, proc_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool replacement_file::open_hidden()
 {
-    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
-    {
-        std::string name = fresh_hidden_name();
-        fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
-        {
-            hidden_ = name;
-            return true;
-        }
-        if (errno != EEXIST)
-        {
-            return fail(errno);
-        }
-    }
-    return fail(EEXIST);
+    return name_hidden(true);
 }
 
 bool replacement_file::write(const void* bytes, size_t count)
@@ -196,26 +259,15 @@ bool replacement_file::write(const void* bytes, size_t count)
 
 bool replacement_file::link_unnamed()
 {
-    char proc_name[64];
-    std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
-    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
-    {
-        std::string name = fresh_hidden_name();
-        if (::linkat(AT_FDCWD, proc_name, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        {
-            hidden_ = name;
-            return true;
-        }
-        if (errno != EEXIST)
-        {
-            return fail(errno);
-        }
-    }
-    return fail(EEXIST);
+    return name_hidden(false);
 }
 
-bool replacement_file::commit()
+bool replacement_file::prepare()
 {
+    if (prepared_)
+    {
+        return true;
+    }
     if (fd_ < 0 || error_ != 0)
     {
         fail(EBADF);
@@ -237,6 +289,16 @@ bool replacement_file::commit()
         abandon();
         return false;
     }
+    prepared_ = true;
+    return true;
+}
+
+bool replacement_file::commit()
+{
+    if (!prepare())
+    {
+        return false;
+    }
     if (::rename(hidden_.c_str(), target_.c_str()) != 0)
     {
         fail(errno);
@@ -245,6 +307,8 @@ bool replacement_file::commit()
     }
     hidden_.clear();
     unnamed_ = false;
+    prepared_ = false;
+    remove_leftovers();
     return true;
 }
 
@@ -261,6 +325,7 @@ void replacement_file::abandon()
         hidden_.clear();
     }
     unnamed_ = false;
+    prepared_ = false;
 }
 
 void replacement_file_force_hidden_names(bool force)

@@ -182,29 +182,64 @@ bool make_directory(const char* path)
     return GetLastError() == ERROR_ALREADY_EXISTS && is_folder(name.c_str());
 }
 
-bool make_directory_levels(const char* path)
+namespace
 {
+
+// One level: 0 when it was made or is a folder already, else the system's reason.
+int make_level(const std::string& level)
+{
+    if (CreateDirectoryA(level.c_str(), nullptr))
+    {
+        return 0;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        return is_folder(level.c_str()) ? 0 : ENOTDIR;
+    }
+    return win32::set_errno_from_last_error();
+}
+
+} // namespace
+
+bool make_directory_levels(const char* path, int* error)
+{
+    int unused = 0;
+    int* reason = error != nullptr ? error : &unused;
+    *reason = 0;
     system_path name(path);
     if (!name.ok())
     {
+        *reason = ENAMETOOLONG;
         return false;
     }
     std::string levels = name.c_str();
-    // Each prefix that ends before a separator is one level; a drive ("C:") needs no making,
-    // and its refusal is harmless since the whole path is checked at the end.
+    // Each prefix that ends before a separator is one level; a drive ("C:") needs no making, and
+    // its refusal is harmless since the whole path is checked at the end. The first level that
+    // fails gives the reason: the levels under it then fail only because it is missing.
     for (size_t end = levels.find('/', 1); end != std::string::npos; end = levels.find('/', end + 1))
     {
         if (levels[end - 1] != '/')
         {
-            make_directory(levels.substr(0, end).c_str());
+            std::string level = levels.substr(0, end);
+            bool drive = level.size() == 2 && level[1] == ':';
+            int failed = drive ? 0 : make_level(level);
+            *reason = *reason == 0 ? failed : *reason;
         }
     }
     if (levels.empty())
     {
+        *reason = 0;
         return true;
     }
-    make_directory(levels.c_str());
-    return is_folder(levels.c_str());
+    int failed = make_level(levels);
+    *reason = *reason == 0 ? failed : *reason;
+    if (is_folder(levels.c_str()))
+    {
+        *reason = 0;
+        return true;
+    }
+    *reason = *reason != 0 ? *reason : ENOTDIR;
+    return false;
 }
 
 bool change_directory(const char* path)

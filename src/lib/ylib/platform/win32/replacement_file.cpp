@@ -3,22 +3,13 @@
 #include "platform/system_path.h"
 #include "platform/win32/win32_handle.h"
 
-#include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace platform
 {
 namespace
 {
-
-constexpr int HIDDEN_NAME_ATTEMPTS = 100;
-// The part of the target's name a hidden name repeats: enough to tell whose it is, short enough
-// that the whole stays within a file name's limit.
-constexpr size_t HIDDEN_BASE_LENGTH = 120;
-
-// Every hidden name this process makes is distinct; the process id and the clock keep names of
-// other processes apart.
-std::atomic<unsigned> Hidden_name_counter{0};
 
 std::string folder_of(const std::string& path)
 {
@@ -82,35 +73,75 @@ bool replacement_file::open(const char* path)
     return open_hidden();
 }
 
-std::string replacement_file::fresh_hidden_name() const
+std::string replacement_file::hidden_prefix() const
 {
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    char unique[64];
-    std::snprintf(unique, sizeof unique, ".%lu.%u.%llx.tmp",
-                  static_cast<unsigned long>(GetCurrentProcessId()), Hidden_name_counter.fetch_add(1),
-                  static_cast<unsigned long long>(now.QuadPart));
-    std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
-    return prefix + "." + base_of(target_).substr(0, HIDDEN_BASE_LENGTH) + unique;
+    return "." + base_of(target_).substr(0, REPLACEMENT_BASE_LENGTH) + ".";
+}
+
+std::string replacement_file::hidden_name(int slot) const
+{
+    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
+    return folder + hidden_prefix() + std::to_string(slot) + ".tmp";
+}
+
+namespace
+{
+
+// Removes the file when it is old and no writer holds it: a writer opens its file without delete
+// sharing, so DeleteFile fails while any writer holds it, and the system closes the handles of a
+// process that died, however it died. True when it was removed.
+bool remove_if_abandoned(const std::string& name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA status;
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &status) ||
+        (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    {
+        return false;
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    auto ticks = [](const FILETIME& t)
+    { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const unsigned long long age =
+        static_cast<unsigned long long>(REPLACEMENT_LEFTOVER_AGE_SECONDS) * 10000000ull;
+    return ticks(now) > ticks(status.ftLastWriteTime) + age && DeleteFileA(name.c_str()) != 0;
+}
+
+} // namespace
+
+void replacement_file::remove_leftovers() const
+{
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
+    {
+        remove_if_abandoned(hidden_name(slot));
+    }
 }
 
 bool replacement_file::open_hidden()
 {
-    for (int attempt = 0; attempt < HIDDEN_NAME_ATTEMPTS; ++attempt)
+    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
     {
-        std::string name = fresh_hidden_name();
-        // Hidden, as the dot-name is on other systems; a run killed before its commit leaves it.
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
+        std::string name = hidden_name(slot);
+        // A slot taken by a leftover is freed and tried once more; one a writer holds is passed.
+        for (int attempt = 0; attempt < 2; ++attempt)
         {
-            fd_ = win32::from_handle(file);
-            hidden_ = name;
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-        {
-            return fail(win32::set_errno_from_last_error());
+            // Hidden, as the dot-name is on other systems; a run killed before its commit leaves it.
+            HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+            {
+                fd_ = win32::from_handle(file);
+                hidden_ = name;
+                return true;
+            }
+            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            {
+                return fail(win32::set_errno_from_last_error());
+            }
+            if (!remove_if_abandoned(name))
+            {
+                break;
+            }
         }
     }
     return fail(EEXIST);
@@ -141,8 +172,12 @@ bool replacement_file::write(const void* bytes, size_t count)
     return true;
 }
 
-bool replacement_file::commit()
+bool replacement_file::prepare()
 {
+    if (prepared_)
+    {
+        return true;
+    }
     if (fd_ < 0 || error_ != 0)
     {
         fail(EBADF);
@@ -158,6 +193,16 @@ bool replacement_file::commit()
         abandon();
         return false;
     }
+    prepared_ = true;
+    return true;
+}
+
+bool replacement_file::commit()
+{
+    if (!prepare())
+    {
+        return false;
+    }
     // The new file drops its hidden attribute as it takes the target's name; the rename replaces
     // the old file in one step, so a reader opens either the old file or the new one.
     SetFileAttributesA(hidden_.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -168,6 +213,8 @@ bool replacement_file::commit()
         return false;
     }
     hidden_.clear();
+    prepared_ = false;
+    remove_leftovers();
     return true;
 }
 
@@ -184,6 +231,7 @@ void replacement_file::abandon()
         hidden_.clear();
     }
     unnamed_ = false;
+    prepared_ = false;
 }
 
 // Every new file has a hidden name here: Windows has no unnamed files.
