@@ -127,18 +127,30 @@ const child_lists& children_of(table_kind kind)
 }
 
 // The entry at a path of names from "Table" down; -1 when the description has none.
+// Walks the child lists, not the whole description: every crunch looks a dozen of these up.
 int16_t entry_at(table_kind kind, std::initializer_list<const char*> path)
 {
-    const table_element* at = nullptr;
+    const child_lists& lists = children_of(kind);
+    std::span<const table_element> all = table_elements(kind);
+    int16_t at = -1;
     for (const char* name : path)
     {
-        at = find_child_element(kind, at, name);
-        if (at == nullptr)
+        int16_t found = -1;
+        for (int16_t child : lists.of[static_cast<size_t>(at + 1)])
+        {
+            if (same_name(all[static_cast<size_t>(child)].name, name))
+            {
+                found = child;
+                break;
+            }
+        }
+        if (found < 0)
         {
             return -1;
         }
+        at = found;
     }
-    return table_element_index(kind, at);
+    return at;
 }
 
 std::string quoted(const char* text)
