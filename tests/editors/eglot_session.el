@@ -3,8 +3,9 @@
 ;; Run by emacs_eglot_test.py after editors/emacs/molvar-tables.el:
 ;;   emacs --batch -l molvar-tables.el -l eglot_session.el TABLE
 ;; Prints "DIAGNOSTIC <line>:<column> <type> <text>" for each finding flymake holds for the
-;; table, and "HOVER <text>" for a hover at the first "<Front_Width>" number; exits 0 once the
-;; findings arrived, 1 when none came within the time.
+;; table, "HOVER <text>" for a hover at the first "<Front_Width>" number, "COMPLETION <names>"
+;; from eglot's completion at the first "<Component>" text and "DEFINITION <file>:<line>" from
+;; eglot's xref there; exits 0 once the findings arrived, 1 when none came within the time.
 
 (require 'cl-lib)
 (require 'flymake)
@@ -36,4 +37,15 @@
   (let ((hover (jsonrpc-request (eglot-current-server) :textDocument/hover
                                 (eglot--TextDocumentPositionParams))))
     (princ (format "HOVER %s\n" (plist-get (plist-get hover :contents) :value))))
+  (goto-char (point-min))
+  (search-forward "<Component>sport_rims")
+  (backward-char 3)
+  (let* ((capf (eglot-completion-at-point))
+         (names (all-completions "" (nth 2 capf))))
+    (princ (format "COMPLETION %s\n" (mapconcat #'identity names " "))))
+  (let ((definitions (xref-backend-definitions 'eglot (xref-backend-identifier-at-point 'eglot))))
+    (dolist (item definitions)
+      (let ((location (xref-item-location item)))
+        (princ (format "DEFINITION %s:%d\n" (file-name-nondirectory (xref-location-group location))
+                       (xref-location-line location))))))
   (kill-emacs (if (flymake-diagnostics) 0 1)))

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Opens the example coupe's variant table with a mistyped slot in the real Emacs with eglot
-(editors/emacs/molvar-tables.el) and checks that flymake shows the finding on its line and that
-a hover over a number says what it stores. Exit 77 when Emacs or eglot is not installed."""
+(editors/emacs/molvar-tables.el) and checks that flymake shows the finding on its line, that a
+hover over a number says what it stores, and that eglot completes a component from the
+customization table and jumps to it. Exit 77 when Emacs or eglot is not installed."""
 import os
 import shutil
 import subprocess
@@ -39,5 +40,15 @@ with tempfile.TemporaryDirectory() as folder:
         sys.exit(1)
     if not any(line.startswith("HOVER ") and "stored as 205" in line for line in run.stdout.splitlines()):
         print("the hover over <Front_Width>205 does not say what it stores")
+        sys.exit(1)
+    lines = run.stdout.splitlines()
+    completion = next((line.split()[1:] for line in lines if line.startswith("COMPLETION ")), [])
+    if "sport_rims" not in completion or "no_rims" not in completion:
+        print(f"eglot's completion in <Component> offered {completion}, not the wheels' components")
+        sys.exit(1)
+    with open(os.path.join(root, "examples", "coupe_customization.xtbl"), encoding="utf-8") as f:
+        defined_line = f.read().split("<Name>sport_rims</Name>")[0].count("\n") + 1
+    if f"DEFINITION coupe_customization.xtbl:{defined_line}" not in lines:
+        print(f"eglot's definition of sport_rims is not coupe_customization.xtbl:{defined_line}")
         sys.exit(1)
 print("1 passed, 0 failed")
