@@ -186,6 +186,42 @@ std::string describe_element(const table_element& element)
 
 } // namespace
 
+std::string table_workspace::where_defined(const std::string& uri, text_position at)
+{
+    open_table* table = find(uri);
+    if (table == nullptr || !table->analysis)
+    {
+        return {};
+    }
+    const table_analysis& analysis = *table->analysis;
+    bool is_variants = table->pair.role == table_role::variants;
+    source_position place = line_column(analysis.side(is_variants).snapshot, at, encoding);
+    table_kind own_kind = is_variants ? table_kind::variants : table_kind::customization;
+    for (const table_reference& reference : analysis.result.references)
+    {
+        if (reference.table != own_kind || !contains(reference.begin, reference.end, place))
+        {
+            continue;
+        }
+        std::string what = std::string(symbol_word(reference.kind)) + " `" + reference.name + "`";
+        if (!reference.parent.empty())
+        {
+            what += " of `" + reference.parent + "`";
+        }
+        for (const table_symbol& symbol : analysis.result.customization_symbols)
+        {
+            if (names_symbol(reference.kind, reference.name, reference.parent, symbol))
+            {
+                return "The " + what + ", line " + std::to_string(symbol.begin.line) +
+                       " of the customization table.";
+            }
+        }
+        return analysis.customization.uri.empty() ? "The " + what + " (no customization table is paired)."
+                                                  : "No " + what + " in the customization table.";
+    }
+    return {};
+}
+
 json table_workspace::hover(const std::string& uri, text_position at)
 {
     open_table* table = find(uri);
@@ -209,6 +245,11 @@ json table_workspace::hover(const std::string& uri, text_position at)
         if (!stored.empty())
         {
             text = "`" + context.token + "`: " + stored + "\n\n" + text;
+        }
+        std::string named = where_defined(uri, at);
+        if (!named.empty())
+        {
+            text = named + "\n\n" + text;
         }
     }
     return json{{"contents", {{"kind", "markdown"}, {"value", text}}},

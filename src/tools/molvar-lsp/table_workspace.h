@@ -79,6 +79,8 @@ private:
     // Checks one document with its partner; appends the publications of both.
     void check(open_table& table, std::vector<published_diagnostics>& out);
     json converted(const table_analysis& analysis, bool is_variants) const;
+    // For a hover over a name the other table defines: which it is and where, or that it is not there.
+    std::string where_defined(const std::string& uri, text_position at);
 
     std::map<std::string, open_table> tables;
     std::map<std::string, clock::time_point> due;
