@@ -184,6 +184,33 @@ std::string describe_element(const table_element& element)
     return text;
 }
 
+// The reference of the table `is_variants` names whose text holds `place`; null when none does.
+const table_reference* reference_at(const table_analysis& analysis, bool is_variants, source_position place)
+{
+    table_kind own_kind = is_variants ? table_kind::variants : table_kind::customization;
+    for (const table_reference& reference : analysis.result.references)
+    {
+        if (reference.table == own_kind && contains(reference.begin, reference.end, place))
+        {
+            return &reference;
+        }
+    }
+    return nullptr;
+}
+
+// The customization table's definition of what a reference names; null when it has none.
+const table_symbol* definition_of(const table_analysis& analysis, const table_reference& reference)
+{
+    for (const table_symbol& symbol : analysis.result.customization_symbols)
+    {
+        if (names_symbol(reference.kind, reference.name, reference.parent, symbol))
+        {
+            return &symbol;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string table_workspace::where_defined(const std::string& uri, text_position at)
@@ -195,31 +222,24 @@ std::string table_workspace::where_defined(const std::string& uri, text_position
     }
     const table_analysis& analysis = *table->analysis;
     bool is_variants = table->pair.role == table_role::variants;
-    source_position place = line_column(analysis.side(is_variants).snapshot, at, encoding);
-    table_kind own_kind = is_variants ? table_kind::variants : table_kind::customization;
-    for (const table_reference& reference : analysis.result.references)
+    const table_reference* reference =
+        reference_at(analysis, is_variants, line_column(analysis.side(is_variants).snapshot, at, encoding));
+    if (reference == nullptr)
     {
-        if (reference.table != own_kind || !contains(reference.begin, reference.end, place))
-        {
-            continue;
-        }
-        std::string what = std::string(symbol_word(reference.kind)) + " `" + reference.name + "`";
-        if (!reference.parent.empty())
-        {
-            what += " of `" + reference.parent + "`";
-        }
-        for (const table_symbol& symbol : analysis.result.customization_symbols)
-        {
-            if (names_symbol(reference.kind, reference.name, reference.parent, symbol))
-            {
-                return "The " + what + ", line " + std::to_string(symbol.begin.line) +
-                       " of the customization table.";
-            }
-        }
-        return analysis.customization.uri.empty() ? "The " + what + " (no customization table is paired)."
-                                                  : "No " + what + " in the customization table.";
+        return {};
     }
-    return {};
+    std::string what = std::string(symbol_word(reference->kind)) + " `" + reference->name + "`";
+    if (!reference->parent.empty())
+    {
+        what += " of `" + reference->parent + "`";
+    }
+    if (const table_symbol* symbol = definition_of(analysis, *reference))
+    {
+        return "The " + what + ", line " + std::to_string(symbol->begin.line) +
+               " of the customization table.";
+    }
+    return analysis.customization.uri.empty() ? "The " + what + " (no customization table is paired)."
+                                              : "No " + what + " in the customization table.";
 }
 
 json table_workspace::hover(const std::string& uri, text_position at)
@@ -358,28 +378,15 @@ json table_workspace::definition(const std::string& uri, text_position at)
     }
     const table_analysis& analysis = *table->analysis;
     bool is_variants = table->pair.role == table_role::variants;
-    const checked_table& own = analysis.side(is_variants);
-    source_position place = line_column(own.snapshot, at, encoding);
-    table_kind own_kind = is_variants ? table_kind::variants : table_kind::customization;
-    for (const table_reference& reference : analysis.result.references)
+    const table_reference* reference =
+        reference_at(analysis, is_variants, line_column(analysis.side(is_variants).snapshot, at, encoding));
+    const table_symbol* symbol = reference != nullptr ? definition_of(analysis, *reference) : nullptr;
+    if (symbol == nullptr || analysis.customization.uri.empty())
     {
-        if (reference.table != own_kind || !contains(reference.begin, reference.end, place))
-        {
-            continue;
-        }
-        for (const table_symbol& symbol : analysis.result.customization_symbols)
-        {
-            if (names_symbol(reference.kind, reference.name, reference.parent, symbol) &&
-                !analysis.customization.uri.empty())
-            {
-                return json{
-                    {"uri", analysis.customization.uri},
-                    {"range", range_of(analysis.customization.snapshot, symbol.begin, symbol.end, encoding)}};
-            }
-        }
         return nullptr;
     }
-    return nullptr;
+    return json{{"uri", analysis.customization.uri},
+                {"range", range_of(analysis.customization.snapshot, symbol->begin, symbol->end, encoding)}};
 }
 
 json table_workspace::references(const std::string& uri, text_position at, bool include_declaration)
@@ -393,15 +400,11 @@ json table_workspace::references(const std::string& uri, text_position at, bool 
     const table_analysis& analysis = *table->analysis;
     bool is_variants = table->pair.role == table_role::variants;
     source_position place = line_column(analysis.side(is_variants).snapshot, at, encoding);
-    table_kind own_kind = is_variants ? table_kind::variants : table_kind::customization;
     const table_symbol* target = nullptr;
     std::optional<table_symbol> named; // a reference's target, found even when it resolves nowhere
-    for (const table_reference& reference : analysis.result.references)
+    if (const table_reference* reference = reference_at(analysis, is_variants, place))
     {
-        if (reference.table == own_kind && contains(reference.begin, reference.end, place))
-        {
-            named = table_symbol{reference.kind, reference.name, reference.parent, {}, {}};
-        }
+        named = table_symbol{reference->kind, reference->name, reference->parent, {}, {}};
     }
     for (const table_symbol& symbol : analysis.result.customization_symbols)
     {
