@@ -119,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Components_of_the_slot\")!"},
         failure_case{"<a>\n<b>\n</a>", "t.xtbl",
                      "t.xtbl (line 3): Malformed XML close tag ('a') (doesn't match \"b\")!"},
+        // A leaf's text ends in a line feed, which the text's terminator overwrites: the line
+        // still counts, one or several, after one word or more.
+        failure_case{"<r>\n<a>x\n</a>\n</b>", "t.xtbl",
+                     "t.xtbl (line 4): Malformed XML close tag ('b') (doesn't match \"r\")!"},
+        failure_case{"<r><a>x\n\n</a></b>", "t.xtbl",
+                     "t.xtbl (line 3): Malformed XML close tag ('b') (doesn't match \"r\")!"},
+        failure_case{"<r><a>x\ny\n</a></b>", "t.xtbl",
+                     "t.xtbl (line 3): Malformed XML close tag ('b') (doesn't match \"r\")!"},
         failure_case{"<a x='1'\n y='2'>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x='1''"},
         failure_case{"<a/b>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a'"},
         failure_case{"<a x/y>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x'"},
@@ -359,7 +367,8 @@ TEST(XmlParseNodePool, RunningOutInTheMiddleFailsAtTheSameNode)
                  "t.xtbl (line 301): Mempool \"three hundred\" not large enough - unable to allocate!");
     EXPECT_EQ(nodes.pool.used, 300 * sizeof(xml_element));
     ASSERT_EQ(reports.count(), 1u);
-    EXPECT_NE(reports.last().find("Failed aligned alloc of 32 bytes"), std::string::npos) << reports.last();
+    std::string node_alloc = "Failed aligned alloc of " + std::to_string(sizeof(xml_element)) + " bytes";
+    EXPECT_NE(reports.last().find(node_alloc), std::string::npos) << reports.last();
 }
 
 TEST(XmlParseNodePool, ATracedPoolTracesEveryNode)
