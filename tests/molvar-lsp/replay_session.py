@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Replays one recorded session through the real molvar-lsp and compares what it answers.
 
-    replay_session.py SESSION_FILE      (molvar-lsp from YLIB_TOOL_MOLVAR_LSP)
+    replay_session.py SESSION_FILE      (molvar-lsp from YLIB_TOOL_MOLVAR_LSP, started through
+                                         YLIB_TOOL_RUNNER when that names an emulator)
 
 A session is a text file of lines:
 
@@ -154,7 +155,9 @@ class session:
         program = os.environ.get("YLIB_TOOL_MOLVAR_LSP")
         if not program or not os.path.exists(program):
             fail("molvar-lsp is not built (YLIB_TOOL_MOLVAR_LSP)")
-        server = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.scratch)
+        runner = os.environ.get("YLIB_TOOL_RUNNER", "").split()
+        server = subprocess.Popen(runner + [program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  cwd=self.scratch)
         messages = queue.Queue()
         threading.Thread(target=read_frames, args=(server.stdout, messages), daemon=True).start()
         last_sent = time.monotonic()
