@@ -1,5 +1,7 @@
 // Replays a fuzz target's saved inputs without libFuzzer: every file under the folders (or the
-// files) given on the command line is fed once to LLVMFuzzerTestOneInput. A crash fails the run.
+// files) given on the command line is fed once to LLVMFuzzerTestOneInput. A crash fails the run,
+// and so does a run that replays nothing: a folder or file that is missing, or a corpus without
+// inputs, would otherwise pass while keeping nothing fixed.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,10 +26,12 @@ void replay(const std::filesystem::path& file)
 int main(int argc, char** argv)
 {
     size_t count = 0;
+    bool missing = false;
     for (int i = 1; i < argc; ++i)
     {
         std::filesystem::path path(argv[i]);
-        if (std::filesystem::is_directory(path))
+        std::error_code failure;
+        if (std::filesystem::is_directory(path, failure))
         {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
             {
@@ -38,12 +42,21 @@ int main(int argc, char** argv)
                 }
             }
         }
-        else if (std::filesystem::exists(path))
+        else if (std::filesystem::is_regular_file(path, failure))
         {
             replay(path);
             ++count;
         }
+        else
+        {
+            std::fprintf(stderr, "replay: '%s' is no corpus folder or input file\n", argv[i]);
+            missing = true;
+        }
     }
     std::printf("replayed %zu inputs\n", count);
-    return 0;
+    if (count == 0)
+    {
+        std::fprintf(stderr, "replay: no input was replayed\n");
+    }
+    return missing || count == 0 ? 1 : 0;
 }

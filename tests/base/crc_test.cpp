@@ -63,6 +63,25 @@ TEST(StringChecksum, LowerFormsFoldOnlyAsciiCapitals)
     EXPECT_NE(crc_str_lower("\xC0", 0), reference_update(0, "\xE0", 1));
 }
 
+// Every byte on its own, against the fold written out: only 'A' to 'Z' move, so the neighbours
+// of the range ('@' before 'A', '[' after 'Z', and '`' and '{' around the small letters) and
+// everything from 128 up keep their own checksum.
+TEST(StringChecksum, LowerFormsFoldExactlyTheCapitalsAToZ)
+{
+    for (int byte = 1; byte < 256; ++byte)
+    {
+        const char text[2] = {static_cast<char>(byte), '\0'};
+        const char folded[2] = {static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte), '\0'};
+        const uint32_t expected = reference_update(0x1234u, folded, 1);
+        ASSERT_EQ(crc_str_lower(text, 0x1234u), expected) << "byte " << byte;
+        ASSERT_EQ(crc_str_lower_n(text, 0x1234u, CRC_NO_LIMIT), expected) << "byte " << byte;
+    }
+    for (const char* edge : {"@", "Z", "[", "`", "{"})
+    {
+        EXPECT_EQ(crc_str_lower(edge, 0) == crc_str_n(edge, 0, CRC_NO_LIMIT), edge[0] != 'Z') << edge;
+    }
+}
+
 TEST(StringChecksum, NullGivesZeroAndEmptyGivesTheStart)
 {
     EXPECT_EQ(crc_str_lower(nullptr, 0xABCDu), 0u);

@@ -230,6 +230,36 @@ TEST_F(EntryAccess, PiecesOfAnySizeInAnyOrderGiveEveryByte)
     }
 }
 
+// A small piece (cut from the 64 KiB stage of a compressed entry) and then a large one that
+// begins inside the stage and ends far behind it: the large one must go on exactly where the
+// stage stopped. Read in order from the start, compared byte for byte.
+TEST_F(EntryAccess, APieceThatLeavesTheStageGoesOnWhereItStopped)
+{
+    const std::vector<uint32_t> sequences[] = {
+        {100, 200000},      {100, 200000, 100, 70000}, {65535, 1, 200000},
+        {65535, 2, 200000}, {1, 65536, 131073, 5},     {4096, 4096, 300000},
+    };
+    auto& [name, bytes] = files_[1];
+    for (kind k : All_kinds)
+    {
+        if (k == kind::disk_async)
+        {
+            continue; // reads at sector positions only
+        }
+        for (const std::vector<uint32_t>& pieces : sequences)
+        {
+            std::string where = std::string(kind_name(k)) + " pieces from " + std::to_string(pieces[0]);
+            cf_handle* handle = open(k, name, bytes);
+            ASSERT_NE(handle, nullptr) << where;
+            for (uint32_t piece : pieces)
+            {
+                expect_read(handle, bytes, piece, where);
+            }
+            cf_close(handle);
+        }
+    }
+}
+
 namespace
 {
 

@@ -205,6 +205,23 @@ TEST_F(PackfileRead, DamagedPacksAreRefusedOrReadShort)
     // A pack cut short loses its last entries' data: refused at mount.
     scratch_dir::write("short.pack", bytes.substr(0, bytes.size() - 4096));
     EXPECT_EQ(packfile_mount("short.pack", PACKFILE_TYPE_DISK), nullptr);
+
+    // A name table one byte short: the last name has no ending zero inside it (the byte behind
+    // the table happens to be zero, which must not count).
+    pack_builder two;
+    two.add_plain("first.txt", "1");
+    two.add_plain("last.txt", "2");
+    two.write("unterminated.pack");
+    std::string unterminated = scratch_dir::read("unterminated.pack");
+    uint32_t names_size = 0;
+    std::memcpy(&names_size, unterminated.data() + 16, 4);
+    --names_size;
+    std::memcpy(unterminated.data() + 16, &names_size, 4);
+    scratch_dir::write("unterminated.pack", unterminated);
+    for (uint32_t type : {PACKFILE_TYPE_DISK, PACKFILE_TYPE_MEMORY})
+    {
+        EXPECT_EQ(packfile_mount("unterminated.pack", type), nullptr) << type;
+    }
 }
 
 TEST_F(PackfileRead, APackForABigEndianPlatformMountsWhileThatPlatformIsTheTarget)

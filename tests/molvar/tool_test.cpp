@@ -1,6 +1,7 @@
 // The molvar program as a build runs it: command lines, standard output to the letter, exit
 // codes, the target file against its golden copy, and the checkout through a client stand-in.
 #include "crunch.h"
+#include "support/private_network.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,11 @@ TEST(OutputWindow, ACleanRunNeverConnectsToAListeningWindow)
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
     {
         ::close(listener);
-        GTEST_SKIP() << "port 19882 is taken on this machine; the window's port cannot be watched";
+        // In a namespace of its own nothing else can hold the port.
+        ASSERT_FALSE(Private_network) << "port 19882 is taken inside the test's own network";
+        GTEST_SKIP()
+            << "port 19882 is taken on this machine (another program listens there), and the "
+               "tests get no network namespace of their own here; the window's port cannot be watched";
     }
     ::listen(listener, 4);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/mode_bits_hold.h"
+#include "support/private_network.h"
 
 #include <csignal>
 #include <cstdlib>

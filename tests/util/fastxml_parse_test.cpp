@@ -119,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Components_of_the_slot\")!"},
         failure_case{"<a>\n<b>\n</a>", "t.xtbl",
                      "t.xtbl (line 3): Malformed XML close tag ('a') (doesn't match \"b\")!"},
+        // A leaf's text ends in a line feed, which the text's terminator overwrites: the line
+        // still counts, one or several, after one word or more.
+        failure_case{"<r>\n<a>x\n</a>\n</b>", "t.xtbl",
+                     "t.xtbl (line 4): Malformed XML close tag ('b') (doesn't match \"r\")!"},
+        failure_case{"<r><a>x\n\n</a></b>", "t.xtbl",
+                     "t.xtbl (line 3): Malformed XML close tag ('b') (doesn't match \"r\")!"},
+        failure_case{"<r><a>x\ny\n</a></b>", "t.xtbl",
+                     "t.xtbl (line 3): Malformed XML close tag ('b') (doesn't match \"r\")!"},
         failure_case{"<a x='1'\n y='2'>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x='1''"},
         failure_case{"<a/b>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a'"},
         failure_case{"<a x/y>", "t.xtbl", "t.xtbl (line 1): Syntax error in open tag 'a x'"},
@@ -464,5 +472,44 @@ TEST(XmlParseState, ALaterParseDoesNotSeeAnEarlierFailure)
     ASSERT_NE(root, nullptr) << Xml_error_text;
     EXPECT_EQ(xml_render(root), "r(s'1')");
 }
+
+} // namespace
+
+namespace
+{
+
+struct open_case
+{
+    const char* text;
+    const char* open; // the open elements' names, outermost first, joined by '/'
+};
+
+class XmlOpenElements : public testing::TestWithParam<open_case>
+{
+};
+
+// A text cut at a place leaves open the elements around that place, whichever way the parse
+// ended; a finished document leaves none.
+TEST_P(XmlOpenElements, AreThoseWhoseCloseTagWasNotRead)
+{
+    xml_test_pool nodes(1 << 16);
+    xml_document document(GetParam().text);
+    xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl");
+    std::string open;
+    for (int level = 0; level < xml_open_depth(); ++level)
+    {
+        open += std::string(level > 0 ? "/" : "") + xml_open_element(level)->name;
+    }
+    EXPECT_EQ(open, GetParam().open);
+    EXPECT_EQ(xml_open_element(xml_open_depth()), nullptr);
+    EXPECT_EQ(xml_open_element(-1), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, XmlOpenElements,
+                         testing::Values(open_case{"<r><a><b>x</b></a><c>", "r/c"},
+                                         open_case{"<r><a><b>x</b>  ", "r/a"}, open_case{"<r><a>12", "r/a"},
+                                         open_case{"<r><a/><b><!-- c -->", "r/b"},
+                                         open_case{"<r><a></b>", "r"}, open_case{"<r><a>x</a></r>", ""},
+                                         open_case{"<r>text<a></a>more", "r"}));
 
 } // namespace

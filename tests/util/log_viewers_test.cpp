@@ -1,6 +1,7 @@
 #include "util/log_viewers.h"
 
 #include "loopback_peer.h"
+#include "support/private_network.h"
 
 #include <gtest/gtest.h>
 

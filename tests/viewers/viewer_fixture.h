@@ -2,6 +2,8 @@
 // was started and what it received, and helpers that talk to the listeners.
 #pragma once
 
+#include "support/private_network.h"
+
 #include "util/log.h"
 
 #include <gtest/gtest.h>

@@ -60,6 +60,16 @@ class log_rows(unittest.TestCase):
         self.assertEqual(status[1], "tool 2 (windows), connected, 1 message")
         self.assertEqual(self.log.connected_tools(), ["tool 2"])
 
+    def test_a_tool_is_named_by_its_program_and_process_id_where_known(self):
+        feed(self.log, [(101.0, 2, ("peer", None, ("molvar", 4711))),
+                        (101.1, 2, ("message", "info", "named")),
+                        (101.2, 3, ("connect", "zor", None)),
+                        (101.3, 3, ("peer", None, ("ylog-send", 99))),
+                        (101.4, 3, ("hello", None, "farm"))])
+        self.assertEqual(self.log.connected_tools(), ["molvar[4711]", "farm[99]"])
+        self.assertRegex(self.log.shown_lines()[-2], r"^\d\d:\d\d:\d\d\.100  molvar\[4711\] {9}named$")
+        self.assertTrue(self.log.tools[2].status_row.text.startswith("molvar[4711] (windows), connected"))
+
     def test_every_line_carries_its_time_tool_and_level(self):
         lines = self.log.shown_lines()
         self.assertEqual(len(lines), 5)
@@ -86,6 +96,43 @@ class log_rows(unittest.TestCase):
             self.log.save(path)
             with open(path, encoding="latin-1") as saved:
                 self.assertEqual(saved.read().splitlines(), self.log.shown_lines())
+
+
+class bounded_history(unittest.TestCase):
+    """A window open all day keeps the newest rows only, and what it counts stays exact."""
+
+    def test_the_oldest_rows_go_once_the_history_is_full(self):
+        log = viewer_log.viewer_log(history=50)
+        evicted = []
+        for stamp, tool, event in [(1.0, 1, ("connect", "zor", None))] + [
+                (2.0 + i, 1, ("message", "info", "line %d" % i)) for i in range(120)]:
+            evicted += log.handle(stamp, tool, event)[2]
+        self.assertEqual(len(log.rows), 50)
+        self.assertEqual(log.dropped, 71)
+        self.assertEqual([r.text for r in evicted[1:3]], ["line 0", "line 1"])
+        self.assertIsNone(evicted[0].level, "the status row is the oldest row")
+        self.assertEqual(log.rows[0].text, "line 70")
+        self.assertEqual(log.rows[-1].text, "line 119")
+        self.assertEqual(len(log.shown_lines()), 50)
+
+    def test_closed_tools_are_forgotten_and_the_connected_ones_listed(self):
+        log = viewer_log.viewer_log(history=100)
+        for tool in range(1, 1001):
+            feed(log, [(tool, tool, ("connect", "zor", None)), (tool, tool, ("message", "info", "hi")),
+                       (tool, tool, ("disconnect", None, None))])
+        feed(log, [(2000.0, 5000, ("connect", "windows", None))])
+        self.assertEqual(log.connected_tools(), ["tool 5000"])
+        self.assertEqual(len(log.tools), 1)
+        self.assertEqual(len(log.rows), 100)
+        self.assertEqual(log.tools_seen, 1001)
+
+    def test_the_history_is_a_setting_of_the_command_line(self):
+        viewers = sys.modules.setdefault("log_viewer", __import__("log_viewer"))
+        self.assertEqual(viewers.parse_arguments(["--history", "500"], "zor")[3], 500)
+        self.assertEqual(viewers.parse_arguments([], "zor")[3], viewer_log.DEFAULT_HISTORY)
+        for bad in (["--history", "0"], ["--history", "x"], ["--history"]):
+            with self.assertRaises(viewers.usage_error):
+                viewers.parse_arguments(bad, "zor")
 
 
 class command_line(unittest.TestCase):

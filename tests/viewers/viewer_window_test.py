@@ -192,6 +192,9 @@ def drive_window(display, work):
 
     if window.text.yview()[1] < 0.999:
         raise SystemExit("the newest line is not in view: %r" % (window.text.yview(),))
+    # The counter counts the rows shown, the tool's status row too.
+    if window.count_label.cget("text") != "201 of 201 lines":
+        raise SystemExit("the counter says %r beside %d rows" % (window.count_label.cget("text"), len(text())))
     window.text.yview_moveto(0.0)
     window.root.update()
     window.take([(now, 1, ("message", "info", "after scrolling up"))])
@@ -211,6 +214,8 @@ def drive_window(display, work):
     shown = text()
     if len(shown) != 1 + 66 or any(" error " not in line for line in shown[1:]):
         raise SystemExit("the level filter shows %d lines: %r" % (len(shown), shown[:5]))
+    if window.count_label.cget("text") != "67 of 203 lines":
+        raise SystemExit("the counter says %r beside 67 rows" % window.count_label.cget("text"))
     window.level_shown["info"].set(True)
     window.level_shown["warning"].set(True)
     window.search_text.set("LINE 12")
@@ -232,6 +237,33 @@ def drive_window(display, work):
     window.ask_save()
     if read_lines(saved) != shown:
         raise SystemExit("Save wrote %r, the window shows %r" % (read_lines(saved), shown))
+    window.root.destroy()
+    drive_bounded_window(now)
+
+
+def drive_bounded_window(now):
+    """A window with a short history keeps the newest rows only, a message of several lines
+    leaving whole, and forgets the tools that came and went."""
+    import queue
+
+    from viewer_window import viewer_window
+
+    window = viewer_window(queue.Queue(), "bounded", history=50)
+    window.take([(now, 1, ("connect", "zor", None)), (now, 1, ("message", "info", "first\nof two lines"))] +
+                [(now, 1, ("message", "info", "line %d" % i)) for i in range(120)])
+    window.root.update()
+    shown = window.text.get("1.0", "end-1c").splitlines()
+    if len(shown) != 50 or not shown[0].endswith("line 70") or not shown[-1].endswith("line 119"):
+        raise SystemExit("a history of 50 shows %d lines: %r" % (len(shown), shown[:2] + shown[-1:]))
+    if window.count_label.cget("text") != "50 of 50 lines (72 older dropped)":
+        raise SystemExit("the bounded counter says %r" % window.count_label.cget("text"))
+    window.take([event for tool in range(2, 2002) for event in (
+        (now, tool, ("connect", "windows", None)), (now, tool, ("disconnect", None, None)))])
+    window.root.update()
+    if window.tools_label.cget("text") != "Connected: tool 1":
+        raise SystemExit("after 2000 short tools: %r" % window.tools_label.cget("text"))
+    if len(window.text.get("1.0", "end-1c").splitlines()) != 50 or len(window.text.tag_names()) > 20:
+        raise SystemExit("short tools left %d tags" % len(window.text.tag_names()))
     window.root.destroy()
 
 
@@ -270,10 +302,13 @@ def main():
                  "every tool's goodbye")
         shown = read_lines(transcript)
         check_messages(shown, sent)
-        if not any("molvar (mirexa), connected, said goodbye, closed at" in line for line in shown):
+        if not any(re.search(r"molvar(\[\d+\])? \(mirexa\), connected, said goodbye, closed at", line)
+                   for line in shown):
             raise SystemExit("no status line for the tool that greeted: %r" % shown)
-        wait_for(lambda: read_lines(transcript)[-1] == "Connected: crunch-farm", 5,
-                 "the connected tools to be the live one only (%r)" % read_lines(transcript)[-1])
+        # The live tool is this process: the window names it by its greeting and process id.
+        live_name = "Connected: crunch-farm[%d]" % os.getpid()
+        wait_for(lambda: read_lines(transcript)[-1] == live_name, 5,
+                 "the connected tools to be the live one only, %r (%r)" % (live_name, read_lines(transcript)[-1]))
 
         time.sleep(0.5)  # let the window paint
         counts = screenshot(display, work)

@@ -492,3 +492,23 @@ TEST_F(ypack_command, a_failed_extract_writes_nothing)
         }
     }
 }
+
+// A name table one byte short leaves the last name without its ending zero inside it: the pack
+// is refused whole, whatever byte follows the table.
+TEST_F(ypack_command, a_pack_whose_last_name_is_unterminated_is_refused)
+{
+    std::string pack = hand_made_pack({{"first.txt", "1"}, {"last.txt", "2"}});
+    uint32_t names_size = 0;
+    std::memcpy(&names_size, pack.data() + 16, 4);
+    --names_size;
+    std::memcpy(pack.data() + 16, &names_size, 4);
+    write_all(folder_ / "unterminated.pack", pack);
+    for (const char* command : {"list", "extract"})
+    {
+        tool_run run = ypack({command, "unterminated.pack"});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.output.find("unterminated.pack"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("entry name outside the name table"), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "first.txt"));
+}

@@ -38,6 +38,7 @@ import re
 import sys
 import threading
 
+from viewer_log import DEFAULT_HISTORY
 from viewer_protocol import KINDS, line_server, usual_port
 
 HELP = """Usage: %(name)s [options]
@@ -46,6 +47,8 @@ Shows what the tools report over the log line protocol, in a window (or as text 
   --port N            listen on N for this program's kind (default %(port)d)
   --listen KIND:PORT  listen on PORT too, for a listener of KIND (windows, mirexa, zor);
                       may be given again: one window for several kinds of tools
+  --history N         keep the newest N lines in the window (default %(history)d); older
+                      ones are dropped, so a window open all day stays fast
   --text              print text lines even when a display exists
   -h, --help          print this help and exit
   --version           print the version and exit
@@ -95,26 +98,35 @@ def parse_port(text):
     return int(text)
 
 
+def parse_count(text):
+    if not text.isdigit() or int(text) < 1:
+        raise usage_error("bad line count '%s'" % text)
+    return int(text)
+
+
 def parse_arguments(argv, kind):
-    """Answers (what to do, endpoints, text mode); raises usage_error."""
+    """Answers (what to do, endpoints, text mode, history); raises usage_error."""
     port = usual_port(kind)
     extra = []
     text = False
+    history = DEFAULT_HISTORY
     i = 0
     while i < len(argv):
         arg = argv[i]
         if arg in ("-h", "--help"):
-            return "help", [], False
+            return "help", [], False, history
         if arg == "--version":
-            return "version", [], False
+            return "version", [], False, history
         if arg == "--text":
             text = True
-        elif arg in ("--port", "--listen"):
+        elif arg in ("--port", "--listen", "--history"):
             if i + 1 >= len(argv):
                 raise usage_error("option '%s' needs a value" % arg)
             i += 1
             if arg == "--port":
                 port = parse_port(argv[i])
+            elif arg == "--history":
+                history = parse_count(argv[i])
             else:
                 other, _, value = argv[i].partition(":")
                 if other not in KINDS:
@@ -123,18 +135,28 @@ def parse_arguments(argv, kind):
         else:
             raise usage_error("unknown option '%s'" % arg)
         i += 1
-    return "run", [(kind, port)] + extra, text
+    return "run", [(kind, port)] + extra, text, history
 
 
 def run_text(events, stream):
     """Prints each event as one text line; used when there is no display."""
-    names = {}
+    greeted = {}  # what a tool said in its greeting
+    programs = {}  # the program and process id at the other end, where the system told
+
+    def who_of(tool):
+        program, pid = programs.get(tool, (None, None))
+        name = greeted.get(tool) or program or "tool %d" % tool
+        return "%s[%d]" % (name, pid) if pid is not None else name
+
     while True:
         _, tool, (kind, scope, value) = events.get()
-        who = names.get(tool, "tool %d" % tool)
+        who = who_of(tool)
         if kind == "hello":
-            names[tool] = value
-            line = "%s: hello" % value
+            greeted[tool] = value
+            line = "%s: hello" % who_of(tool)
+        elif kind == "peer":
+            programs[tool] = value
+            line = "%s is %s" % (who, who_of(tool))
         elif kind == "message":
             tag = {"info": "SPAM", "warning": "WARN", "error": "UHOH"}[scope]
             line = "%s [%s] %s" % (who, tag, value.rstrip("\n"))
@@ -146,6 +168,9 @@ def run_text(events, stream):
             continue
         elif kind in ("connect", "disconnect", "bye"):
             line = "%s %s" % (who, {"connect": "connected", "disconnect": "disconnected", "bye": "said goodbye"}[kind])
+            if kind == "disconnect":  # a tool number never comes back
+                greeted.pop(tool, None)
+                programs.pop(tool, None)
         else:
             continue
         stream.write(line + "\n")
@@ -157,12 +182,12 @@ def main(argv, invoked_as=None):
     name = os.path.basename(program)
     kind = kind_for(program)
     try:
-        action, endpoints, text = parse_arguments(argv, kind)
+        action, endpoints, text, history = parse_arguments(argv, kind)
     except usage_error as error:
         sys.stderr.write("%s: %s\nTry '%s --help'.\n" % (name, error, name))
         return 2
     if action == "help":
-        sys.stdout.write(HELP % {"name": name, "port": usual_port(kind)})
+        sys.stdout.write(HELP % {"name": name, "port": usual_port(kind), "history": DEFAULT_HISTORY})
         return 0
     if action == "version":
         sys.stdout.write("%s %s\n" % (name, project_version()))
@@ -182,7 +207,7 @@ def main(argv, invoked_as=None):
         try:
             from viewer_window import run_window
 
-            run_window(events, "%s (127.0.0.1:%s)" % (name, where), "listening on " + where)
+            run_window(events, "%s (127.0.0.1:%s)" % (name, where), "listening on " + where, history)
             return 0
         except Exception as error:  # no usable display or no tkinter: fall back to text
             sys.stderr.write("%s: no window (%s); printing text\n" % (name, error))

@@ -4,12 +4,18 @@ The log is a list of rows. A message row carries its time, its tool and its leve
 also gets one status row, made when it connects and rewritten in place as it greets, says
 goodbye and disconnects, so that a day of short tool runs does not bury the messages under
 connect and goodbye lines. Filters (levels, a search text) decide which rows are shown.
+
+The log keeps the newest `history` rows (a setting, --history): older ones are dropped as new
+ones come, so a window open all day costs the same per line in the evening as in the morning.
+A tool is forgotten when it disconnects (its status row stays while the history holds it).
 """
 
+import collections
 import time
 
 LEVELS = ("info", "warning", "error")
 LEVEL_WORDS = {"info": "", "warning": "warning", "error": "error"}
+DEFAULT_HISTORY = 100000
 
 
 def clock_text(stamp):
@@ -22,14 +28,18 @@ class tool_state:
     def __init__(self, number, kind, stamp):
         self.number = number
         self.kind = kind
-        self.name = None
+        self.name = None  # what it said in a greeting
+        self.program = None  # the program at the other end, and its process id
+        self.pid = None
         self.connected_at = stamp
         self.said_goodbye = False
         self.closed_at = None
         self.messages = 0
 
     def who(self):
-        return self.name or "tool %d" % self.number
+        """The tool by its greeting or its program, with its process id: "molvar[4711]"."""
+        name = self.name or self.program or "tool %d" % self.number
+        return "%s[%d]" % (name, self.pid) if self.pid is not None else name
 
     def connected(self):
         return self.closed_at is None
@@ -43,6 +53,7 @@ class row:
         self.tool = tool
         self.level = level
         self.text = text
+        self.text_lines = 0  # lines it takes in a window's text while shown there
 
     def line(self):
         if self.level is None:
@@ -52,43 +63,57 @@ class row:
 
 
 class viewer_log:
-    def __init__(self):
-        self.rows = []
-        self.tools = {}
+    def __init__(self, history=DEFAULT_HISTORY):
+        self.history = history
+        self.rows = collections.deque()
+        self.dropped = 0  # rows that left the history
+        self.tools = {}  # the connected tools by number
+        self.tools_seen = 0
         self.shown_levels = set(LEVELS)
         self.search = ""
 
     # ---- what arrives ---------------------------------------------------------------------
 
     def handle(self, stamp, number, event):
-        """Applies one event; answers (rows added, rows changed), each a list."""
+        """Applies one event; answers (rows added, rows changed, rows dropped), each a list. The
+        rows dropped are the oldest, in order, dropped to keep the history."""
         kind, scope, value = event
         if kind == "connect":
             tool = tool_state(number, scope, stamp)
             self.tools[number] = tool
+            self.tools_seen += 1
             tool.status_row = row(stamp, tool, None, "")
-            self.rows.append(tool.status_row)
             self.refresh_status(tool)
-            return [tool.status_row], []
+            return [tool.status_row], [], self.append(tool.status_row)
         tool = self.tools.get(number)
         if tool is None:
-            return [], []
+            return [], [], []
         if kind == "message":
             tool.messages += 1
             added = row(stamp, tool, scope, value.rstrip("\n"))
-            self.rows.append(added)
             self.refresh_status(tool)
-            return [added], [tool.status_row]
+            return [added], [tool.status_row], self.append(added)
         if kind == "hello":
             tool.name = value
+        elif kind == "peer":
+            tool.program, tool.pid = value
         elif kind == "bye":
             tool.said_goodbye = True
         elif kind == "disconnect":
             tool.closed_at = stamp
+            del self.tools[number]
         else:
-            return [], []
+            return [], [], []
         self.refresh_status(tool)
-        return [], [tool.status_row]
+        return [], [tool.status_row], []
+
+    def append(self, r):
+        self.rows.append(r)
+        dropped = []
+        while len(self.rows) > self.history:
+            dropped.append(self.rows.popleft())
+        self.dropped += len(dropped)
+        return dropped
 
     def refresh_status(self, tool):
         parts = ["%s (%s)" % (tool.who(), tool.kind), "connected"]
@@ -101,7 +126,7 @@ class viewer_log:
         return tool.status_row
 
     def connected_tools(self):
-        return [tool.who() for tool in self.tools.values() if tool.connected()]
+        return [tool.who() for tool in self.tools.values()]
 
     # ---- what is shown --------------------------------------------------------------------
 

@@ -16,6 +16,8 @@ import selectors
 import socket
 import time
 
+from peer_process import peer_namer
+
 KINDS = {
     "windows": (14282, b"\n", {b"SPAM": "info", b"WARN": "error", b"UHOH": "warning"}),
     "mirexa": (31337, b"\n", {b"SPAM": "info", b"UHOH": "error", b"WARN": "warning"}),
@@ -61,7 +63,9 @@ def parse_line(line, kind="zor"):
 
 class line_server:
     """Accepts tools on 127.0.0.1 at one port per listener kind and turns their streams into
-    events (time, tool number, event) on a queue. Tool numbers count across all ports."""
+    events (time, tool number, event) on a queue. Tool numbers count across all ports; each
+    connection is also named by the program at its other end where the system tells
+    (peer_process.py), as a later ("peer", None, (program, pid)) event."""
 
     def __init__(self, endpoints, events):
         self.events = events
@@ -83,6 +87,7 @@ class line_server:
         self.buffers = {}
         self.next_id = 1
         self.running = True
+        self.namer = peer_namer(self.post)
 
     def serve(self):
         while self.running:
@@ -107,6 +112,10 @@ class line_server:
         self.buffers[tool] = b""
         self.selector.register(conn, selectors.EVENT_READ, ("tool", (tool, kind)))
         self.post(tool, ("connect", kind, None))
+        try:
+            self.namer.ask(tool, conn.getsockname()[1], conn.getpeername()[1])
+        except OSError:
+            pass  # already gone: it keeps its number
 
     def receive(self, conn, tool, kind):
         try:

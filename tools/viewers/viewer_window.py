@@ -5,13 +5,18 @@ the connected tools are listed at the top with what they are doing; a level filt
 field narrow the lines; Save writes what is shown to a file. The newest line stays in view
 unless the person scrolled up to read, and windows opened one after another cascade instead of
 stacking on one spot.
+
+Each line costs the same whenever it comes: the counter is kept, not recounted; the text holds
+the log's bounded history, its oldest rows deleted as they leave the log; only the status rows
+of connected tools carry a tag of their own (to be rewritten in place), since a text with a tag
+per row slows with every row.
 """
 
 import fcntl
 import os
 import queue
 
-from viewer_log import LEVELS, viewer_log
+from viewer_log import DEFAULT_HISTORY, LEVELS, viewer_log
 
 COLOURS = {"info": "#202020", "warning": "#a06000", "error": "#c00000", "status": "#707070"}
 CASCADE_ORIGIN = 40
@@ -42,15 +47,15 @@ def take_window_slot():
 
 
 class viewer_window:
-    def __init__(self, events, title):
+    def __init__(self, events, title, history=DEFAULT_HISTORY):
         import tkinter as tk
         from tkinter import ttk
 
         self.tk = tk
         self.events = events
-        self.log = viewer_log()
+        self.log = viewer_log(history)
         self.transcript_path = os.environ.get("YLIB_VIEWER_TRANSCRIPT")
-        self.row_ids = {}
+        self.in_text = 0  # rows the text shows now
         self.ticks = 0
 
         self.root = tk.Tk()
@@ -107,13 +112,21 @@ class viewer_window:
 
     # ---- rows in the text -----------------------------------------------------------------
 
-    def tag_of(self, r):
-        return "row%d" % self.row_ids.setdefault(id(r), len(self.row_ids))
+    @staticmethod
+    def tag_of(r):
+        return "tool%d" % r.tool.number
 
     def insert_row(self, r):
+        """Appends a row; it remembers how many text lines it took (a message may hold line
+        feeds), so that it can be deleted again when it leaves the history."""
         style = r.level or "status"
-        self.text.insert(self.tk.END, r.line() + "\n", (style, self.tag_of(r)))
-        self.highlight(self.tag_of(r))
+        tags = (style, self.tag_of(r)) if r.level is None and r.tool.connected() else (style,)
+        start = self.text.index("end-1c")
+        line = r.line()
+        self.text.insert(self.tk.END, line + "\n", tags)
+        r.text_lines = line.count("\n") + 1
+        self.in_text += 1
+        self.highlight(start, "end-1c")
 
     def rewrite_row(self, r):
         ranges = self.text.tag_ranges(self.tag_of(r))
@@ -122,16 +135,25 @@ class viewer_window:
         start, end = ranges[0], ranges[-1]
         self.text.delete(start, end)
         self.text.insert(start, r.line() + "\n", ("status", self.tag_of(r)))
-        self.highlight(self.tag_of(r))
+        self.highlight(start, "%s lineend" % start)
+        if not r.tool.connected():
+            self.text.tag_delete(self.tag_of(r))  # its row is final now
 
-    def highlight(self, tag):
+    def drop_rows(self, dropped):
+        """Deletes the rows that left the history from the top of the text."""
+        lines = 0
+        for r in dropped:
+            if r.text_lines:
+                lines += r.text_lines
+                r.text_lines = 0
+                self.in_text -= 1
+        if lines:
+            self.text.delete("1.0", "%d.0" % (lines + 1))
+
+    def highlight(self, at, end):
         needle = self.log.search
         if not needle:
             return
-        ranges = self.text.tag_ranges(tag)
-        if not ranges:
-            return
-        at, end = ranges[0], ranges[-1]
         while True:
             found = self.text.search(needle, at, stopindex=end, nocase=True)
             if not found:
@@ -146,16 +168,19 @@ class viewer_window:
 
     def render_all(self):
         self.text.delete("1.0", self.tk.END)
+        self.in_text = 0
         for r in self.log.rows:
+            r.text_lines = 0
             if self.log.shows(r):
                 self.insert_row(r)
         self.text.see(self.tk.END)
         self.update_count()
 
     def update_count(self):
-        shown = sum(1 for r in self.log.rows if r.level is not None and self.log.shows(r))
-        total = sum(1 for r in self.log.rows if r.level is not None)
-        self.count_label.config(text="%d of %d lines" % (shown, total))
+        text = "%d of %d lines" % (self.in_text, len(self.log.rows))
+        if self.log.dropped:
+            text += " (%d older dropped)" % self.log.dropped
+        self.count_label.config(text=text)
 
     def filters_changed(self):
         self.log.shown_levels = {level for level, shown in self.level_shown.items() if shown.get()}
@@ -190,7 +215,8 @@ class viewer_window:
             self.ticks += 1
             self.tick_label.config(text="working " + "|/-\\"[self.ticks % 4])
             return
-        added, changed = self.log.handle(stamp, tool, event)
+        added, changed, dropped = self.log.handle(stamp, tool, event)
+        self.drop_rows(dropped)
         for r in changed:
             self.rewrite_row(r)
             self.note(r.line())
@@ -198,12 +224,12 @@ class viewer_window:
             if self.log.shows(r):
                 self.insert_row(r)
             self.note(r.line())
-        if kind in ("connect", "hello", "disconnect"):
+        if kind in ("connect", "hello", "peer", "disconnect"):
             names = self.log.connected_tools()
-            shown = "Connected: " + (", ".join(names) if names else "(no tool)")
+            shown = "Connected: " + (", ".join(names) if names else "none (%d so far)" % self.log.tools_seen)
             self.tools_label.config(text=shown)
             self.note(shown)
-        if added:
+        if added or dropped:
             self.update_count()
 
     def take(self, batch):
@@ -236,5 +262,5 @@ class viewer_window:
         self.root.mainloop()
 
 
-def run_window(events, title, ready_note):
-    viewer_window(events, title).run(ready_note)
+def run_window(events, title, ready_note, history=DEFAULT_HISTORY):
+    viewer_window(events, title, history).run(ready_note)
