@@ -13,8 +13,6 @@
 namespace
 {
 
-const char* const Key = "HKLM\\Software\\Korvane\\Mirexa_test";
-
 // Runs reg with the arguments; answers its exit code.
 uint32_t reg(std::vector<const char*> arguments)
 {
@@ -32,19 +30,25 @@ uint32_t reg(std::vector<const char*> arguments)
     return code;
 }
 
+// Each test has a suite key of its own: tests run side by side, and one's clean-up must not take
+// another's values away.
 class machine_registry : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(reg({"add", Key, "/v", "Working_dir", "/d", "C:\\proj\\", "/f"}), 0u);
-        ASSERT_EQ(reg({"add", Key, "/v", "Retries", "/t", "REG_DWORD", "/d", "42", "/f"}), 0u);
-        ASSERT_EQ(reg({"add", std::string(Key).append("\\Tools").c_str(), "/v", "Viewer", "/d", "C:\\viewer",
-                       "/f"}),
-                  0u);
-        registry_set_root("Korvane", "Mirexa_test");
+        suite_ =
+            std::string("Mirexa_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        key_ = "HKLM\\Software\\Korvane\\" + suite_;
+        ASSERT_EQ(reg({"add", key_.c_str(), "/v", "Working_dir", "/d", "C:\\proj\\", "/f"}), 0u);
+        ASSERT_EQ(reg({"add", key_.c_str(), "/v", "Retries", "/t", "REG_DWORD", "/d", "42", "/f"}), 0u);
+        ASSERT_EQ(reg({"add", (key_ + "\\Tools").c_str(), "/v", "Viewer", "/d", "C:\\viewer", "/f"}), 0u);
+        registry_set_root("Korvane", suite_.c_str());
     }
-    void TearDown() override { reg({"delete", Key, "/f"}); }
+    void TearDown() override { reg({"delete", key_.c_str(), "/f"}); }
+
+    std::string suite_;
+    std::string key_;
 };
 
 TEST_F(machine_registry, values_are_read_from_the_machine_registry_by_every_reader)
@@ -57,7 +61,8 @@ TEST_F(machine_registry, values_are_read_from_the_machine_registry_by_every_read
     EXPECT_EQ(bytes[0], 42);
     EXPECT_EQ(registry_read_string("Tools", "Viewer", text), 0);
     EXPECT_STREQ(text, "C:\\viewer");
-    EXPECT_EQ(registry_read_string("hkeySoftware\\Korvane\\Mirexa_test\\Tools", "Viewer", text), 0);
+    EXPECT_EQ(registry_read_string(("hkeySoftware\\Korvane\\" + suite_ + "\\Tools").c_str(), "Viewer", text),
+              0);
     EXPECT_EQ(registry_read_string("Missing", "Viewer", text), -1);
     EXPECT_EQ(registry_read_string(nullptr, "Absent", text), -1);
 }
