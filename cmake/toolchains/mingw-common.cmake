@@ -9,5 +9,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Every .exe runs alone: the C++, GCC and threads runtimes are linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Every .exe runs alone: the C++, GCC and threads runtimes are linked in. The runtime's binmode
+# object makes every stream binary from the start (the standard ones included), so a program
+# writes the same bytes as on Linux instead of turning each line end into CR LF.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static /usr/${YLIB_MINGW_TRIPLET}/lib/binmode.o")

@@ -3,6 +3,7 @@
 #include "cfile/cfile.h"
 #include "cfile/compress.h"
 #include "cfile/pc_cfile.h"
+#include "platform/heap.h"
 #include "support/error_capture.h"
 #include "support/scratch_dir.h"
 
@@ -41,10 +42,10 @@ std::string zlib_pack(const std::string& raw)
 struct aligned_buffer
 {
     explicit aligned_buffer(size_t size)
-        : bytes(static_cast<char*>(std::aligned_alloc(4096, (size + 8191) / 4096 * 4096)))
+        : bytes(static_cast<char*>(platform::aligned_alloc_block((size + 8191) / 4096 * 4096, 4096)))
     {
     }
-    ~aligned_buffer() { std::free(bytes); }
+    ~aligned_buffer() { platform::aligned_free_block(bytes); }
     char* bytes;
 };
 

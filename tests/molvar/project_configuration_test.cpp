@@ -40,7 +40,7 @@ protected:
         std::ofstream(dir_ / "registry.reg") << "[HKEY_LOCAL_MACHINE\\Software\\Korvane\\Mirexa]\n"
                                              << "\"Working_dir\"=\"" << working_dir << "\"\n"
                                              << "\"Config_file\"=\"" << config_file << "\"\n";
-        ::setenv("YLIB_REGISTRY_FILE", (dir_ / "registry.reg").c_str(), 1);
+        ::setenv("YLIB_REGISTRY_FILE", (dir_ / "registry.reg").string().c_str(), 1);
     }
 
     fs::path start_;
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(project_configuration, without_a_registry_key_nothing_changes)
 {
-    ::setenv("YLIB_REGISTRY_FILE", (dir_ / "none.reg").c_str(), 1);
+    ::setenv("YLIB_REGISTRY_FILE", (dir_ / "none.reg").string().c_str(), 1);
     EXPECT_TRUE(read_project_configuration());
     EXPECT_EQ(fs::current_path(), start_);
     EXPECT_STREQ(Depot_root, "");

@@ -186,3 +186,71 @@ TEST(table_check, each_mistake_reports_its_lines)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(table_check, two_names_of_one_checksum_are_told)
+{
+    // Two variant names whose lower-case checksums are both 0xFC619D0A.
+    std::string variants =
+        changed(changed(variants_text(), "<Name>coupe_stock</Name>", "<Name>slot_kadtati</Name>"),
+                "<Name>coupe_street</Name>", "<Name>slot_hosdwbv</Name>");
+    EXPECT_EQ(
+        all_text(check_pair(customization_text(), variants)),
+        "coupe_variants.xtbl:65:17: warning: the variant names 'slot_kadtati' and 'slot_hosdwbv' have the "
+        "same checksum 0xFC619D0A: the game cannot tell them apart [-Wchecksum-collision]\n"
+        "coupe_variants.xtbl:8:17: note: 'slot_kadtati' is here\n");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(table_check, gives_the_symbols_and_references_an_editor_needs)
+{
+    table_check_result pair = check_pair(customization_text(), variants_text());
+    auto has_symbol = [](const std::vector<table_symbol>& symbols, symbol_kind kind, const char* name,
+                         const char* parent, uint32_t line)
+    {
+        for (const table_symbol& s : symbols)
+        {
+            if (s.kind == kind && s.name == name && s.parent == parent && s.begin.line == line)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(has_symbol(pair.customization_symbols, symbol_kind::slot, "engine", "", 116));
+    EXPECT_TRUE(has_symbol(pair.customization_symbols, symbol_kind::component, "street_tune", "engine", 119));
+    EXPECT_TRUE(has_symbol(pair.customization_symbols, symbol_kind::color_slot, "Primary", "paint", 210));
+    EXPECT_TRUE(has_symbol(pair.customization_symbols, symbol_kind::palette, "metallic", "Primary", 215));
+    EXPECT_TRUE(has_symbol(pair.variant_symbols, symbol_kind::variant, "coupe_street", "", 65));
+    bool engine_resolved = false;
+    for (const table_reference& r : pair.references)
+    {
+        EXPECT_TRUE(r.resolved) << r.name;
+        engine_resolved |= r.kind == symbol_kind::component && r.name == "street_tune" &&
+                           r.parent == "engine" && r.begin.line == 78 && r.begin.column == 70 &&
+                           r.table == table_kind::variants;
+    }
+    EXPECT_TRUE(engine_resolved);
+
+    // A variant table alone: its references stay unresolved and are no findings; a second call
+    // in the same process gives the same answer.
+    for (int call = 0; call < 2; ++call)
+    {
+        table_check_result alone = check_tables({}, {"v.xtbl", variants_text()});
+        EXPECT_TRUE(alone.customization.empty());
+        EXPECT_EQ(render_text(alone.variants), "");
+        ASSERT_FALSE(alone.references.empty());
+        for (const table_reference& r : alone.references)
+        {
+            EXPECT_FALSE(r.resolved) << r.name;
+        }
+    }
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -342,6 +343,10 @@ TEST_F(disk_writer, a_refused_write_reports_the_reason_and_leaves_the_previous_t
         }
         log_.forget();
         struct rlimit saved;
+        if (::getrlimit(RLIMIT_FSIZE, &saved) != 0 && errno == ENOSYS)
+        {
+            GTEST_SKIP() << "no file size limit on this system to stand in for a full disk";
+        }
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         auto handler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = saved;

@@ -23,7 +23,9 @@ import generate_tables  # noqa: E402
 
 ROOT = os.environ.get("YLIB_SOURCE_ROOT", os.path.join(HERE, "..", ".."))
 BINARY = os.environ.get("YLIB_BINARY_DIR", os.path.join(ROOT, "build", "default"))
-MOLVAR = os.path.join(BINARY, "molvar")
+MOLVAR = os.path.join(BINARY, "molvar" + os.environ.get("YLIB_EXE_SUFFIX", ""))
+# A Windows build's tool runs through the build's emulator (Wine), named by the build.
+RUNNER = os.environ.get("YLIB_TOOL_RUNNER", "").split()
 FOLDER = b"out/"
 
 
@@ -34,7 +36,7 @@ def model_run(vehicle, cust_name, cust, variant_name, variants):
 def tool_run(work, vehicle, cust_name, variant_name):
     env = dict(os.environ)
     env["YLIB_REGISTRY_FILE"] = os.path.join(work, "no_registry.reg")
-    result = subprocess.run([MOLVAR, "-working_dir", FOLDER.decode(), "-vehicle", vehicle, "-cust_table",
+    result = subprocess.run(RUNNER + [MOLVAR, "-working_dir", FOLDER.decode(), "-vehicle", vehicle, "-cust_table",
                              cust_name.decode(), "-variant_table", variant_name.decode()],
                             cwd=work, env=env, capture_output=True, timeout=60)
     path = os.path.join(work, FOLDER.decode(), crunch_model.target_file_name(vehicle.encode()).decode())

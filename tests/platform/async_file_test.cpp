@@ -1,4 +1,5 @@
 #include "platform/async_file.h"
+#include "platform/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,11 @@ protected:
         }
         std::ofstream(path_, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
-        buffer_ = static_cast<unsigned char*>(std::aligned_alloc(4096, 262144 + 4096));
+        buffer_ = static_cast<unsigned char*>(platform::aligned_alloc_block(262144 + 4096, 4096));
     }
     void TearDown() override
     {
-        std::free(buffer_);
+        platform::aligned_free_block(buffer_);
         fs::remove(path_);
     }
 
@@ -48,7 +49,7 @@ protected:
 TEST_F(AsyncFile, ReadsAlignedAndUnalignedRangesAndStopsAtTheEnd)
 {
     platform::async_file file;
-    ASSERT_TRUE(platform::async_file_open(path_.c_str(), &file));
+    ASSERT_TRUE(platform::async_file_open(path_.string().c_str(), &file));
     struct case_t
     {
         size_t buffer_offset;
@@ -91,7 +92,7 @@ TEST_F(AsyncFile, MissingFilesAndFoldersDoNotOpen)
 TEST_F(AsyncFile, ATransferThroughTheCacheOfCachedBytesIsDoneByItsStart)
 {
     platform::async_file file;
-    ASSERT_TRUE(platform::async_file_open(path_.c_str(), &file));
+    ASSERT_TRUE(platform::async_file_open(path_.string().c_str(), &file));
     struct case_t
     {
         uint64_t offset;

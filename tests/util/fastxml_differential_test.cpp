@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#if YLIB_HAVE_PUGIXML
+#if defined(YLIB_HAVE_PUGIXML)
 #include <pugixml.hpp>
 #endif
 
@@ -196,7 +196,7 @@ private:
     std::string out_;
 };
 
-#if YLIB_HAVE_PUGIXML
+#if defined(YLIB_HAVE_PUGIXML)
 
 bool is_blank(char c)
 {

@@ -367,7 +367,8 @@ TEST(XmlParseNodePool, RunningOutInTheMiddleFailsAtTheSameNode)
                  "t.xtbl (line 301): Mempool \"three hundred\" not large enough - unable to allocate!");
     EXPECT_EQ(nodes.pool.used, 300 * sizeof(xml_element));
     ASSERT_EQ(reports.count(), 1u);
-    EXPECT_NE(reports.last().find("Failed aligned alloc of 32 bytes"), std::string::npos) << reports.last();
+    std::string node_alloc = "Failed aligned alloc of " + std::to_string(sizeof(xml_element)) + " bytes";
+    EXPECT_NE(reports.last().find(node_alloc), std::string::npos) << reports.last();
 }
 
 TEST(XmlParseNodePool, ATracedPoolTracesEveryNode)

@@ -183,7 +183,7 @@ TEST_F(FileListener, TagsKindAndChannelAndKeepsEachMessageOnOneLine)
     for (const Case& c : cases)
     {
         ylog_file_listener listener;
-        ASSERT_TRUE(listener.open(path_.c_str(), "w")) << path_;
+        ASSERT_TRUE(listener.open(path_.string().c_str(), "w")) << path_;
         std::string out = printed(listener, [&] { c.steps(listener); });
         EXPECT_EQ(out, "") << c.what;
         listener.close();
@@ -194,7 +194,7 @@ TEST_F(FileListener, TagsKindAndChannelAndKeepsEachMessageOnOneLine)
 TEST_F(FileListener, MessageTooLongForTheLineBufferIsReplaced)
 {
     ylog_file_listener listener;
-    ASSERT_TRUE(listener.open(path_.c_str(), "w"));
+    ASSERT_TRUE(listener.open(path_.string().c_str(), "w"));
     ylog_listener_scope scope;
     scope.set(&listener);
     std::string huge(ylog_file_listener::LINE_BUFFER_SIZE, 'x');
@@ -222,14 +222,14 @@ TEST_F(FileListener, WritesOnlyWhileItHasAFile)
     listener.close();
     ylog_info(false, channel(), "lost again");
 
-    ASSERT_TRUE(listener.open(path_.c_str(), "a"));
+    ASSERT_TRUE(listener.open(path_.string().c_str(), "a"));
     ylog_info(false, channel(), "appended");
     ylog_file_listener second_writer;
-    EXPECT_FALSE(second_writer.open(path_.c_str(), "a"));
+    EXPECT_FALSE(second_writer.open(path_.string().c_str(), "a"));
 
     EXPECT_FALSE(listener.open((path_.string() + "_missing/x.txt").c_str(), "w"));
     EXPECT_FALSE(listener.is_open());
-    EXPECT_FALSE(listener.open(path_.c_str(), "r"));
+    EXPECT_FALSE(listener.open(path_.string().c_str(), "r"));
     ylog_info(false, channel(), "lost at last");
     EXPECT_EQ(contents(), "[info][Unknown]kept\n[info][Unknown]appended\n");
 }

@@ -9,6 +9,24 @@
 namespace
 {
 
+// The codec is linked in wherever its archive is packaged: not for the Windows builds, where
+// every stream refuses with its one message (the last test below).
+bool codec_linked()
+{
+    error_capture quiet;
+    lzx_stream probe("probe");
+    bool started = probe.begin_compress(0, 0, 0);
+    if (started)
+    {
+        probe.end_compress();
+    }
+    return started;
+}
+
+#define SKIP_WITHOUT_CODEC()                                                                                 \
+    if (!codec_linked())                                                                                     \
+    GTEST_SKIP() << "this build has no LZX codec"
+
 // Compresses in input steps of in_step bytes into output steps of out_step bytes, then flushes
 // until nothing more comes.
 std::vector<uint8_t> lzx_pack(const std::vector<uint8_t>& input, uint32_t in_step, uint32_t out_step)
@@ -76,6 +94,7 @@ unpack_result lzx_unpack(const std::vector<uint8_t>& packed, uint32_t in_step, u
 
 TEST(LzxStream, TextAndBinaryRoundTripAtSizesAroundTheWindow)
 {
+    SKIP_WITHOUT_CODEC();
     struct step_t
     {
         uint32_t pack_in, pack_out, unpack_in, unpack_out;
@@ -108,6 +127,7 @@ TEST(LzxStream, TextAndBinaryRoundTripAtSizesAroundTheWindow)
 
 TEST(LzxStream, NullOutputSkipsWholeFrames)
 {
+    SKIP_WITHOUT_CODEC();
     const std::vector<uint8_t> data = sample_text(100000);
     std::vector<uint8_t> packed = lzx_pack(data, 1u << 30, 1u << 20);
     lzx_stream stream("test");
@@ -123,6 +143,7 @@ TEST(LzxStream, NullOutputSkipsWholeFrames)
 
 TEST(LzxStream, CorruptFramesFailAndStayFailed)
 {
+    SKIP_WITHOUT_CODEC();
     const std::vector<uint8_t> data = sample_text(70000);
     const std::vector<uint8_t> packed = lzx_pack(data, 1u << 30, 1u << 20);
 
@@ -151,6 +172,7 @@ TEST(LzxStream, CorruptFramesFailAndStayFailed)
 // whole in the input or is gathered piece by piece, and nothing is copied for it.
 TEST(LzxStream, FramesLargerThanTheWindowAreCorrupt)
 {
+    SKIP_WITHOUT_CODEC();
     std::vector<uint8_t> frame = {0xFF, 0xFF, 0xFF, 0xFF}; // raw and packed size 65536: stored
     frame.resize(LZX_FRAME_HEADER_SIZE + 65536, 'x');
     for (uint32_t in_step : {1u << 30, 1000u})
@@ -166,6 +188,7 @@ TEST(LzxStream, FramesLargerThanTheWindowAreCorrupt)
 
 TEST(LzxStream, MangledInputNeverOverrunsTheOutputNorSpins)
 {
+    SKIP_WITHOUT_CODEC();
     const std::vector<uint8_t> data = sample_text(40000);
     const std::vector<uint8_t> packed = lzx_pack(data, 1u << 30, 1u << 20);
     uint32_t seed = 1;
@@ -188,6 +211,7 @@ TEST(LzxStream, MangledInputNeverOverrunsTheOutputNorSpins)
 
 TEST(LzxStream, AFrameCutShortIsCompletedByTheNextInput)
 {
+    SKIP_WITHOUT_CODEC();
     const std::vector<uint8_t> data = sample_text(20000);
     const std::vector<uint8_t> packed = lzx_pack(data, 1u << 30, 1u << 20);
     lzx_stream stream("test");
@@ -209,6 +233,7 @@ TEST(LzxStream, AFrameCutShortIsCompletedByTheNextInput)
 
 TEST(LzxStream, WithoutTheCodecNeitherDirectionStartsAndTheReportSaysWhy)
 {
+    bool linked = codec_linked();
     error_capture reports;
     lzx_codec_hide_for_tests(true);
     lzx_stream stream("test");
@@ -230,6 +255,9 @@ TEST(LzxStream, WithoutTheCodecNeitherDirectionStartsAndTheReportSaysWhy)
         EXPECT_EQ(report.message, LZX_CODEC_MISSING_TEXT);
         EXPECT_EQ(report.file, "util/lzx_stream");
     }
-    EXPECT_TRUE(stream.begin_compress(0, 0, 0)) << "the codec is linked in";
-    stream.end_compress();
+    if (linked)
+    {
+        EXPECT_TRUE(stream.begin_compress(0, 0, 0)) << "the codec is back once no longer hidden";
+        stream.end_compress();
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -109,7 +111,7 @@ TEST_F(PackWriter, PlainAndCompressedPacksHoldEveryFileAtItsSector)
     {
         fs::path pack = dir_ / "out.pack";
         std::string error;
-        ASSERT_TRUE(pack_write(pack.c_str(), inputs(), {compressed, false}, &error)) << error;
+        ASSERT_TRUE(pack_write(pack.string().c_str(), inputs(), {compressed, false}, &error)) << error;
         std::vector<unsigned char> bytes = read_file(pack);
         EXPECT_EQ(bytes.size() % PACKFILE_SECTOR_SIZE, 0u);
         expect_pack_holds(bytes, files_, compressed);
@@ -121,7 +123,10 @@ TEST_F(PackWriter, PlainAndCompressedPacksHoldEveryFileAtItsSector)
 TEST_F(PackWriter, RefusesNamesThatCannotBeExtractedSafelyAndInputsThatAreNotFiles)
 {
     const std::string car = (dir_ / "data/car.xtbl").string();
-    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    if (::mkfifo((dir_ / "pipe").string().c_str(), 0600) != 0 && errno == ENOSYS)
+    {
+        GTEST_SKIP() << "no FIFOs on this system";
+    }
     const struct
     {
         std::vector<pack_input> inputs;
@@ -148,7 +153,7 @@ TEST_F(PackWriter, RefusesNamesThatCannotBeExtractedSafelyAndInputsThatAreNotFil
     for (const auto& c : cases)
     {
         std::string error;
-        EXPECT_FALSE(pack_write((dir_ / "a.pack").c_str(), c.inputs, {}, &error)) << c.message;
+        EXPECT_FALSE(pack_write((dir_ / "a.pack").string().c_str(), c.inputs, {}, &error)) << c.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(dir_ / "a.pack")) << c.message;
     }
@@ -158,7 +163,7 @@ TEST_F(PackWriter, DirectoryChecksRefuseDamagedPacks)
 {
     fs::path pack = dir_ / "out.pack";
     std::string error;
-    ASSERT_TRUE(pack_write(pack.c_str(), inputs(), {}, &error)) << error;
+    ASSERT_TRUE(pack_write(pack.string().c_str(), inputs(), {}, &error)) << error;
     const std::vector<unsigned char> good = read_file(pack);
     auto put = [](std::vector<unsigned char> bytes, size_t offset, uint32_t value)
     {

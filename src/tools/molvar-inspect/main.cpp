@@ -12,6 +12,7 @@
 #include "target_inspector.h"
 
 #include "platform/input_file.h"
+#include "platform/standard_streams.h"
 #include "ylib_version.h"
 
 #include <cstdio>
@@ -193,6 +194,7 @@ int run(int argc, char** argv)
 // An input too large for the memory at hand ends the run with a message, not an abort.
 int main(int argc, char** argv)
 {
+    platform::standard_streams_binary();
     try
     {
         return run(argc, argv);

@@ -1,5 +1,7 @@
 #include "diagnostic.h"
 
+#include "base/printable.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -119,11 +121,12 @@ std::string json_quoted(const std::string& text)
 
 std::string render_text(const diagnostic& finding)
 {
-    std::string out = place(finding.file, finding.begin) + severity_text(finding.severity) + ": " +
-                      finding.message + " [-W" + finding.class_name + "]\n";
+    // Names from the tables go to a terminal: a control byte in one must not move the cursor.
+    std::string out = place(printable_text(finding.file), finding.begin) + severity_text(finding.severity) +
+                      ": " + printable_text(finding.message) + " [-W" + finding.class_name + "]\n";
     for (const diagnostic_note& note : finding.notes)
     {
-        out += place(note.file, note.at) + "note: " + note.message + "\n";
+        out += place(printable_text(note.file), note.at) + "note: " + printable_text(note.message) + "\n";
     }
     return out;
 }

@@ -127,18 +127,30 @@ const child_lists& children_of(table_kind kind)
 }
 
 // The entry at a path of names from "Table" down; -1 when the description has none.
+// Walks the child lists, not the whole description: every crunch looks a dozen of these up.
 int16_t entry_at(table_kind kind, std::initializer_list<const char*> path)
 {
-    const table_element* at = nullptr;
+    const child_lists& lists = children_of(kind);
+    std::span<const table_element> all = table_elements(kind);
+    int16_t at = -1;
     for (const char* name : path)
     {
-        at = find_child_element(kind, at, name);
-        if (at == nullptr)
+        int16_t found = -1;
+        for (int16_t child : lists.of[static_cast<size_t>(at + 1)])
+        {
+            if (same_name(all[static_cast<size_t>(child)].name, name))
+            {
+                found = child;
+                break;
+            }
+        }
+        if (found < 0)
         {
             return -1;
         }
+        at = found;
     }
-    return table_element_index(kind, at);
+    return at;
 }
 
 std::string quoted(const char* text)
@@ -445,27 +457,26 @@ private:
     // The child entry of `parent` that an element named `name` is; -1 when the reader reads no
     // such element there. Siblings mostly come in description order, so the search starts
     // behind the entry found last.
-    int16_t child_entry(int16_t parent, const char* name, size_t* hint) const
+    int16_t child_entry(int16_t parent, const char* name, size_t* hint, size_t* position) const
     {
         const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
         size_t n = children.size();
         size_t i = *hint < n ? *hint : 0;
-        // Eight bytes at a time where the text surely holds 32 more bytes behind the name.
+        // Eight bytes at a time where the text surely holds 32 more bytes behind the name; the
+        // words are read as a candidate needs them.
         bool by_words = in_text(name) && request_.text + request_.length - name >= 32;
         uint64_t element[folded_name::WORDS];
-        if (by_words)
-        {
-            for (size_t w = 0; w < folded_name::WORDS; ++w)
-            {
-                element[w] = load_word(name + 8 * w) | FOLD;
-            }
-        }
+        size_t loaded = 0;
         for (size_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0)
         {
             bool same = false;
             if (by_words)
             {
                 const folded_name& known = lists_.names[static_cast<size_t>(children[i])];
+                for (; loaded < known.words; ++loaded)
+                {
+                    element[loaded] = load_word(name + 8 * loaded) | FOLD;
+                }
                 uint64_t differ = 0;
                 for (size_t w = 0; w < known.words; ++w)
                 {
@@ -479,7 +490,10 @@ private:
             }
             if (same)
             {
-                *hint = i;
+                // The next sibling is mostly the next entry (or, in a list, the same one, whose
+                // parent then has no other child).
+                *hint = i + 1;
+                *position = i;
                 return children[i];
             }
         }
@@ -515,7 +529,8 @@ private:
         size_t hint = 0;
         for (const xml_element* child = properties->first_child; child != nullptr; child = child->next)
         {
-            int16_t c = child_entry(properties_of_, child->name, &hint);
+            size_t position = 0;
+            int16_t c = child_entry(properties_of_, child->name, &hint, &position);
             if (c >= 0 && (chosen < 0 || c < chosen))
             {
                 chosen = c; // the description lists the kinds in the order the reader tries them
@@ -565,14 +580,14 @@ private:
         size_t hint = 0;
         for (const xml_element* child = e->first_child; child != nullptr; child = child->next)
         {
-            int16_t c = child_entry(e_entry, child->name, &hint);
+            size_t slot = 0; // the child's position in its parent entry's child list
+            int16_t c = child_entry(e_entry, child->name, &hint, &slot);
             if (c < 0)
             {
                 unknown_element(child, e_entry);
                 continue;
             }
             const table_element& ce = entry(c);
-            size_t slot = hint;
             ++count[slot];
             if (!ce.repeats && first[slot] != nullptr)
             {

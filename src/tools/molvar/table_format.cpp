@@ -13,7 +13,6 @@ namespace
 
 constexpr int32_t I32_MIN = -2147483647 - 1;
 constexpr int32_t I32_MAX = 2147483647;
-constexpr uint32_t U32_MAX = 0xFFFFFFFFu;
 
 constexpr const char* VARIANT_TYPES[] = {"rich", "poor", "riced", "pimped", "normal", nullptr};
 constexpr const char* PERFORMANCE_FLAGS[] = {"Gives NOS",

@@ -23,6 +23,7 @@
 #include "memory/ylib_allocators.h"
 #include "platform/file.h"
 #include "platform/input_file.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "system/ylib_system.h"
 #include "ylib_version.h"
@@ -294,6 +295,7 @@ int run_input()
 
 int main(int argc, char** argv)
 {
+    platform::standard_streams_binary();
     request asked = parse_arguments(argc, argv);
     if (asked.exit_code >= 0)
     {

@@ -13,6 +13,7 @@
 // | 2    | a usage error: an unknown option, a bad value, no text                            |
 #include "util/log_viewers.h"
 
+#include "platform/standard_streams.h"
 #include "ylib_version.h"
 
 #include <cstdio>
@@ -201,6 +202,7 @@ outcome post(ylog_socket_listener& listener, kind what, const char* text)
 
 int main(int argc, char** argv)
 {
+    platform::standard_streams_binary();
     request r;
     int code = parse(argc, argv, &r);
     if (code >= 0)

@@ -15,6 +15,7 @@
 #include "pack_reader.h"
 #include "pack_writer.h"
 
+#include "platform/standard_streams.h"
 #include "ylib_version.h"
 
 #include <cstdio>
@@ -218,6 +219,7 @@ int run(int argc, char** argv)
 // An input too large for the memory at hand ends the run with a message, not an abort.
 int main(int argc, char** argv)
 {
+    platform::standard_streams_binary();
     try
     {
         return run(argc, argv);

@@ -9,6 +9,7 @@
 #include "memory/ylib_allocators.h"
 #include "platform/file.h"
 
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 
@@ -33,7 +34,9 @@ bool read_at(int fd, uint64_t offset, void* destination, uint64_t size)
     uint8_t* at = static_cast<uint8_t*>(destination);
     while (size != 0)
     {
-        int64_t got = platform::file_read(fd, at, size);
+        // One read moves at most what the address space can: a 32-bit size_t takes it in parts.
+        size_t part = size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(size);
+        int64_t got = platform::file_read(fd, at, part);
         if (got <= 0)
         {
             return false;
@@ -57,7 +60,13 @@ packfile* read_pack(int fd, uint64_t file_size, const char* path, uint32_t type)
         return nullptr;
     }
     uint64_t directory_size = packfile_directory_size(header);
-    auto* directory = static_cast<uint8_t*>(Directory_pool.private_alloc(directory_size, 1));
+    // A directory or data part beyond the address space (a 32-bit build) is refused here.
+    if (directory_size > SIZE_MAX || file_size > SIZE_MAX)
+    {
+        return nullptr;
+    }
+    auto* directory =
+        static_cast<uint8_t*>(Directory_pool.private_alloc(static_cast<size_t>(directory_size), 1));
     auto* pack = static_cast<packfile*>(Directory_pool.private_alloc(sizeof(packfile), alignof(packfile)));
     auto* entries = static_cast<packfile_entry*>(
         Directory_pool.private_alloc(sizeof(packfile_entry) * header.entry_count, alignof(packfile_entry)));
@@ -88,7 +97,8 @@ packfile* read_pack(int fd, uint64_t file_size, const char* path, uint32_t type)
     if (type == PACKFILE_TYPE_MEMORY && header.entry_count != 0)
     {
         uint64_t data_start = uint64_t{header.data_sector} * PACKFILE_SECTOR_SIZE;
-        pack->data = static_cast<uint8_t*>(Data_pool.private_alloc(file_size - data_start, 16));
+        pack->data =
+            static_cast<uint8_t*>(Data_pool.private_alloc(static_cast<size_t>(file_size - data_start), 16));
         if (pack->data == nullptr || !read_at(fd, data_start, pack->data, file_size - data_start))
         {
             return nullptr;

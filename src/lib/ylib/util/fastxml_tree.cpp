@@ -6,7 +6,6 @@
 #include "base/str.h"
 #include "memory/y_allocator.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 char Xml_error_text[XML_ERROR_TEXT_SIZE];
@@ -180,10 +179,19 @@ int32_t xml_get_int(const xml_element* element, int32_t default_value)
 uint32_t xml_get_uint(const xml_element* element, uint32_t default_value)
 {
     const char* text = xml_get_text(element, nullptr);
-    unsigned int value = 0;
-    if (text == nullptr || std::sscanf(text, "%u", &value) != 1)
+    if (text == nullptr)
     {
         return default_value;
     }
-    return value;
+    // What "%u" reads: blanks, a sign, decimal digits, the value taken modulo 2^32 (a negative
+    // one or one beyond 32 bits wraps). Read here with strtoull rather than sscanf, whose "%u"
+    // saturates instead in some C runtimes (the Windows one), which would change the numbers a
+    // table gives from one system to another.
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text)
+    {
+        return default_value;
+    }
+    return static_cast<uint32_t>(value);
 }

@@ -3,6 +3,7 @@
 #include "platform/win32/win32_handle.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +69,14 @@ void debug_output_write(const char* text)
     {
         return;
     }
+    // Standard error goes through the C runtime's stream, so the line keeps its place among
+    // what the program wrote there itself (that stream is buffered here when redirected).
+    if (copy == GetStdHandle(STD_ERROR_HANDLE))
+    {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+        return;
+    }
     DWORD written = 0;
     WriteFile(copy, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
 }
@@ -80,6 +89,9 @@ void debug_break()
 
 void immediate_exit(int status)
 {
+    // Standard error is unbuffered on POSIX systems, so what was written to it is out before
+    // the end; the Windows C runtime buffers it when it goes to a file or a pipe.
+    std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status));
 }

@@ -213,6 +213,10 @@ bool make_directory_levels(const char* path, int* error)
         return false;
     }
     std::string levels = name.c_str();
+    if (!levels.empty() && is_folder(levels.c_str()))
+    {
+        return true; // the usual case: nothing to make
+    }
     // Each prefix that ends before a separator is one level; a drive ("C:") needs no making, and
     // its refusal is harmless since the whole path is checked at the end. The first level that
     // fails gives the reason: the levels under it then fail only because it is missing.

@@ -85,7 +85,8 @@ void close_all(const HANDLE* handles, int count)
 }
 
 // Starts the child suspended inside its job, then lets it run: it cannot start anything before
-// it is in the job. A hidden window, and no console of its own.
+// it is in the job. A hidden window, no console of its own, and a process group of its own, so
+// the Ctrl-C of the tool's console never reaches it.
 int start_in_job(const std::string& program, std::string& line, const HANDLE streams[3], const char* folder)
 {
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
@@ -102,7 +103,8 @@ int start_in_job(const std::string& program, std::string& line, const HANDLE str
     startup.hStdError = streams[2];
     PROCESS_INFORMATION started{};
     if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, folder, &startup, &started))
+                        CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, folder,
+                        &startup, &started))
     {
         CloseHandle(job);
         return INVALID_HANDLE;
