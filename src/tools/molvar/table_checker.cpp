@@ -94,11 +94,104 @@ inline uint64_t load_word(const char* p)
     return word;
 }
 
+// Whether a name in the text (32 bytes readable behind it) is the known one, folded alike.
+inline bool same_words(const char* name, const folded_name& known)
+{
+    uint64_t differ = 0;
+    for (size_t w = 0; w < known.words; ++w)
+    {
+        differ |= ((load_word(name + 8 * w) | FOLD) ^ known.word[w]) & known.mask[w];
+    }
+    return differ == 0;
+}
+
+// The first sixteen bytes of a name, folded as above, up to and with its terminator (bytes
+// behind the terminator are zero): what picks a child entry's place in its parent's table.
+struct name_head
+{
+    uint64_t first = 0;
+    uint64_t second = 0;
+};
+
+// The zero test of eight bytes: its lowest 0x80 stands in the first zero byte (a borrow only
+// disturbs the bytes above it); zero when there is none.
+inline uint64_t zero_bytes(uint64_t word)
+{
+    return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+// The bytes of `word` up to and with its first zero byte (`zero` its zero test); all of it
+// without one.
+inline uint64_t through_terminator(uint64_t zero)
+{
+    return zero != 0 ? zero ^ (zero - 1) : ~uint64_t{0};
+}
+
+// An element name's head, read eight bytes at a time (the caller knows 16 bytes are there).
+inline name_head head_of_text(const char* name)
+{
+    name_head head;
+    uint64_t raw = load_word(name);
+    uint64_t zero = zero_bytes(raw);
+    head.first = (raw | FOLD) & through_terminator(zero);
+    if (zero == 0)
+    {
+        uint64_t raw2 = load_word(name + 8);
+        head.second = (raw2 | FOLD) & through_terminator(zero_bytes(raw2));
+    }
+    return head;
+}
+
+name_head head_of_entry(const folded_name& name)
+{
+    return {name.word[0] & name.mask[0], name.words > 1 ? name.word[1] & name.mask[1] : 0};
+}
+
+// A parent's children by a multiplicative hash of their heads that puts no two in one place
+// (found when the lists are built): a name is compared with the one child its head points at.
+// `perfect` is false for a parent two of whose children share a head; those are searched.
+struct child_table
+{
+    static constexpr int BITS = 7;
+    uint64_t multiplier = 0;
+    bool perfect = false;
+    int8_t position[size_t{1} << BITS]; // in the parent's child list; -1: no child here
+    int16_t entry[size_t{1} << BITS];   // the child's entry
+
+    size_t place(const name_head& head) const
+    {
+        return static_cast<size_t>(((head.first ^ (head.second * 0x9E3779B97F4A7C15ull)) * multiplier) >>
+                                   (64 - BITS));
+    }
+};
+
 struct child_lists
 {
     std::vector<std::vector<int16_t>> of; // of[parent + 1]
     std::vector<folded_name> names;       // by entry
+    std::vector<child_table> tables;      // by parent + 1
 };
+
+child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names)
+{
+    child_table table;
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    for (int attempt = 0; attempt < 64 && !table.perfect; ++attempt)
+    {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        table.multiplier = seed | 1;
+        std::memset(table.position, -1, sizeof table.position);
+        table.perfect = true;
+        for (size_t i = 0; i < children.size() && table.perfect; ++i)
+        {
+            size_t at = table.place(head_of_entry(names[static_cast<size_t>(children[i])]));
+            table.perfect = table.position[at] < 0;
+            table.position[at] = static_cast<int8_t>(i);
+            table.entry[at] = children[i];
+        }
+    }
+    return table;
+}
 
 const child_lists& children_of(table_kind kind)
 {
@@ -118,6 +211,10 @@ const child_lists& children_of(table_kind kind)
         for (const table_element& e : all)
         {
             lists.names.push_back(fold_name(e.name));
+        }
+        for (const std::vector<int16_t>& children : lists.of)
+        {
+            lists.tables.push_back(build_child_table(children, lists.names));
         }
         return lists;
     };
@@ -283,7 +380,9 @@ class table_walk
 {
 public:
     table_walk(table_kind kind, const check_request& request, table_findings* out)
-        : kind_(kind), request_(request), out_(out), all_(table_elements(kind)), lists_(children_of(kind))
+        : kind_(kind), request_(request), out_(out), all_(table_elements(kind)), lists_(children_of(kind)),
+          tables_(lists_.tables.data()), names_(lists_.names.data()),
+          words_stop_(request.text + (request.length >= 32 ? request.length - 31 : 0))
     {
         if (kind == table_kind::customization)
         {
@@ -459,12 +558,26 @@ private:
     // behind the entry found last.
     int16_t child_entry(int16_t parent, const char* name, size_t* hint, size_t* position) const
     {
+        // Eight bytes at a time where the text surely holds 32 more bytes behind the name; the
+        // words are read as a candidate needs them.
+        bool by_words = name >= request_.text && name < words_stop_;
+        const child_table& table = tables_[parent + 1];
+        if (by_words && table.perfect)
+        {
+            // The one child whose head hashes where this name's does, if it is that child.
+            size_t place = table.place(head_of_text(name));
+            int8_t at = table.position[place];
+            if (at < 0 || !same_words(name, names_[table.entry[place]]))
+            {
+                return -1;
+            }
+            *hint = static_cast<size_t>(at) + 1;
+            *position = static_cast<size_t>(at);
+            return table.entry[place];
+        }
         const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
         size_t n = children.size();
         size_t i = *hint < n ? *hint : 0;
-        // Eight bytes at a time where the text surely holds 32 more bytes behind the name; the
-        // words are read as a candidate needs them.
-        bool by_words = in_text(name) && request_.text + request_.length - name >= 32;
         uint64_t element[folded_name::WORDS];
         size_t loaded = 0;
         for (size_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0)
@@ -743,6 +856,38 @@ private:
             }
             return digit;
         }
+        case element_kind::yes_no:
+            return plain_truth(el.truth, text);
+        case element_kind::choice:
+            for (const char* const* word = el.choices; word != nullptr && *word != nullptr; ++word)
+            {
+                if (str_equal_nocase(text, *word))
+                {
+                    return true;
+                }
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    // Whether a yes/no text is one of the words its rule reads (read_stored_value's words, case
+    // ignored as there), so that only the others are looked at closer.
+    static bool plain_truth(truth_rule rule, const char* text)
+    {
+        switch (rule)
+        {
+        case truth_rule::yes_word:
+            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no");
+        case truth_rule::xml_bool:
+            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no") ||
+                   str_equal_nocase(text, "true") || str_equal_nocase(text, "false") ||
+                   std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
+        case truth_rule::one:
+            return std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
+        case truth_rule::advanced_word:
+            return str_equal_nocase(text, "advanced") || str_equal_nocase(text, "no");
         default:
             return false;
         }
@@ -1202,12 +1347,13 @@ private:
         size_t before = component_slots + ref.color_slot_ordinal; // the slots read before this one
         uint32_t slot_key = name_key(ref.slot, false);
         uint32_t color_key = name_key(ref.name, true);
-        std::vector<std::string> colors;
+        auto is_searched_slot = [&](const slot_model& slot)
+        { return slot.key == slot_key && same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""); };
         const slot_model* later = nullptr; // a slot of that name at or after this one
         for (size_t s = 0; s < model.slots.size(); ++s)
         {
             const slot_model& slot = model.slots[s];
-            if (slot.key != slot_key || !same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""))
+            if (!is_searched_slot(slot))
             {
                 continue;
             }
@@ -1226,7 +1372,21 @@ private:
                         record_reference(symbol_kind::color_slot, ref.name, c.name, ref.name_at, true);
                         return;
                     }
-                    colors.push_back(color.name);
+                }
+            }
+        }
+        // Not found: the candidates are the colors of the slots searched, in their order.
+        std::vector<std::string> colors;
+        for (size_t s = 0; s < before && s < model.slots.size(); ++s)
+        {
+            if (is_searched_slot(model.slots[s]))
+            {
+                for (const component_model& c : model.slots[s].components)
+                {
+                    for (const color_model& color : c.colors)
+                    {
+                        colors.push_back(color.name);
+                    }
                 }
             }
         }
@@ -1273,7 +1433,7 @@ private:
             return;
         }
         uint32_t key = name_key(color_text, true);
-        std::vector<std::string> names;
+        std::vector<std::string> names; // the candidates, gathered once the color is not found
         if (component->color)
         {
             for (const color_model& color : component->colors)
@@ -1283,6 +1443,9 @@ private:
                     record_reference(symbol_kind::color_slot, color_text, component->name, color_at, true);
                     return;
                 }
+            }
+            for (const color_model& color : component->colors)
+            {
                 names.push_back(color.name);
             }
         }
@@ -1307,7 +1470,9 @@ private:
     table_findings* out_;
     std::span<const table_element> all_;
     const child_lists& lists_;
-
+    const child_table* tables_; // by parent + 1
+    const folded_name* names_;  // by entry
+    const char* words_stop_;    // behind the last name start with 32 bytes of text behind it
     int16_t properties_of_ = -2, color_entry_ = -2, required_element_ = -2, grid_element_ = -2;
     int16_t component_element_ = -2, component_chance_ = -2, color_choice_ = -2, choice_color_ = -2;
 
