@@ -176,7 +176,8 @@ child_table build_child_table(const std::vector<int16_t>& children, const std::v
 {
     child_table table;
     uint64_t seed = 0x2545F4914F6CDD1Dull;
-    for (int attempt = 0; attempt < 64 && !table.perfect; ++attempt)
+    // An entry without children (a value) gets none: the search finds nothing there at once.
+    for (int attempt = 0; attempt < 64 && !table.perfect && !children.empty(); ++attempt)
     {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         table.multiplier = seed | 1;
