@@ -155,8 +155,8 @@ struct child_table
     static constexpr int BITS = 7;
     uint64_t multiplier = 0;
     bool perfect = false;
-    int8_t position[size_t{1} << BITS]; // in the parent's child list; -1: no child here
-    int16_t entry[size_t{1} << BITS];   // the child's entry
+    int8_t position[size_t{1} << BITS];    // in the parent's child list; -1: no child here
+    int16_t entry[size_t{1} << BITS] = {}; // the child's entry
 
     size_t place(const name_head& head) const
     {
