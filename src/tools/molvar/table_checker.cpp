@@ -9,6 +9,7 @@
 #include "util/fastxml.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -170,6 +171,7 @@ struct child_lists
     std::vector<std::vector<int16_t>> of; // of[parent + 1]
     std::vector<folded_name> names;       // by entry
     std::vector<child_table> tables;      // by parent + 1
+    std::vector<uint32_t> required;       // by parent + 1: the positions of the required children
 };
 
 child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names)
@@ -216,6 +218,12 @@ const child_lists& children_of(table_kind kind)
         for (const std::vector<int16_t>& children : lists.of)
         {
             lists.tables.push_back(build_child_table(children, lists.names));
+            uint32_t required = 0;
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                required |= all[static_cast<size_t>(children[i])].required ? uint32_t{1} << i : 0;
+            }
+            lists.required.push_back(required);
         }
         return lists;
     };
@@ -360,21 +368,19 @@ struct name_entry
 };
 
 // The first element of each child entry of an element, and how many of each there are, by the
-// child's position in its parent entry's child list.
+// child's position in its parent entry's child list. A position holds something only while its
+// bit of `present` is set, so that a frame starts empty without clearing its arrays.
 struct walk_frame
 {
     const xml_element* first[MAX_CHILDREN];
     uint32_t count[MAX_CHILDREN];
+    uint32_t present = 0;
 
-    // Only as many entries as the element's entry has children are used.
-    void clear(size_t children)
+    const xml_element* first_at(size_t position) const
     {
-        for (size_t i = 0; i < children; ++i)
-        {
-            first[i] = nullptr;
-            count[i] = 0;
-        }
+        return (present >> position & 1) != 0 ? first[position] : nullptr;
     }
+    uint32_t count_at(size_t position) const { return (present >> position & 1) != 0 ? count[position] : 0; }
 };
 
 class table_walk
@@ -559,23 +565,31 @@ private:
     // behind the entry found last.
     int16_t child_entry(int16_t parent, const char* name, size_t* hint, size_t* position) const
     {
-        // Eight bytes at a time where the text surely holds 32 more bytes behind the name; the
-        // words are read as a candidate needs them.
+        // Eight bytes at a time where the text surely holds 32 more bytes behind the name.
         bool by_words = name >= request_.text && name < words_stop_;
         const child_table& table = tables_[parent + 1];
-        if (by_words && table.perfect)
+        if (!by_words || !table.perfect)
         {
-            // The one child whose head hashes where this name's does, if it is that child.
-            size_t place = table.place(head_of_text(name));
-            int8_t at = table.position[place];
-            if (at < 0 || !same_words(name, names_[table.entry[place]]))
-            {
-                return -1;
-            }
-            *hint = static_cast<size_t>(at) + 1;
-            *position = static_cast<size_t>(at);
-            return table.entry[place];
+            return search_children(parent, name, by_words, hint, position);
         }
+        // The one child whose head hashes where this name's does, if it is that child.
+        size_t place = table.place(head_of_text(name));
+        int8_t at = table.position[place];
+        if (at < 0 || !same_words(name, names_[table.entry[place]]))
+        {
+            return -1;
+        }
+        *hint = static_cast<size_t>(at) + 1;
+        *position = static_cast<size_t>(at);
+        return table.entry[place];
+    }
+
+    // child_entry for a name near the end of the text or a parent without a child table: the
+    // children compared one by one (words read as a candidate needs them), starting behind the
+    // entry found last.
+    [[gnu::noinline]] int16_t search_children(int16_t parent, const char* name, bool by_words, size_t* hint,
+                                              size_t* position) const
+    {
         const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
         size_t n = children.size();
         size_t i = *hint < n ? *hint : 0;
@@ -686,8 +700,7 @@ private:
 
     void walk(const xml_element* e, int16_t e_entry, walk_frame& frame)
     {
-        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
-        frame.clear(children.size());
+        frame.present = 0;
         const xml_element** first = frame.first;
         uint32_t* count = frame.count;
         int16_t chosen = e_entry == properties_of_ && e_entry >= 0 ? chosen_kind(e) : -1;
@@ -702,8 +715,14 @@ private:
                 continue;
             }
             const table_element& ce = entry(c);
-            ++count[slot];
-            if (!ce.repeats && first[slot] != nullptr)
+            uint32_t bit = uint32_t{1} << slot;
+            if ((frame.present & bit) == 0)
+            {
+                frame.present |= bit;
+                first[slot] = child;
+                count[slot] = 1;
+            }
+            else if (++count[slot], !ce.repeats)
             {
                 pending_finding& f = add(diagnostic_severity::warning, "unknown-element",
                                          "a second " + quoted(child->name) + " in " +
@@ -712,10 +731,6 @@ private:
                 f.notes.push_back(
                     {kind_, element_span(first[slot]), "the first " + quoted(ce.name) + " is here"});
                 continue;
-            }
-            if (first[slot] == nullptr)
-            {
-                first[slot] = child;
             }
             if (ce.repeats && ce.max_count != 0 && count[slot] == uint32_t{ce.max_count} + 1)
             {
@@ -730,16 +745,14 @@ private:
             }
             visit(child, c);
         }
-        for (size_t i = 0; i < children.size(); ++i)
+        for (uint32_t absent = lists_.required[static_cast<size_t>(e_entry + 1)] & ~frame.present;
+             absent != 0; absent &= absent - 1)
         {
-            const table_element& ce = entry(children[i]);
-            if (ce.required && first[i] == nullptr)
-            {
-                missing(e, e_entry, ce);
-            }
+            missing(e, e_entry, entry(lists_.of[static_cast<size_t>(e_entry + 1)][std::countr_zero(absent)]));
         }
         if (e_entry >= 0 && e_entry == properties_of_ && chosen < 0)
         {
+            const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
             std::string kinds;
             for (int16_t c : children)
             {
@@ -1167,7 +1180,7 @@ private:
     // The first child of a holder at a position of its entry's child list; null when absent.
     static const xml_element* child_at(const walk_frame& frame, int8_t position)
     {
-        return position >= 0 ? frame.first[position] : nullptr;
+        return position >= 0 ? frame.first_at(static_cast<size_t>(position)) : nullptr;
     }
 
     void leave(const xml_element* e, int16_t index, const walk_frame& frame)
@@ -1190,11 +1203,11 @@ private:
         }
         else if (index == chance_components_)
         {
-            chance_entries_ += frame.count[element_position_];
+            chance_entries_ += frame.count_at(static_cast<size_t>(element_position_));
         }
         else if (index == chance_externalized_)
         {
-            chance_entries_ += frame.count[externalized_position_];
+            chance_entries_ += frame.count_at(static_cast<size_t>(externalized_position_));
         }
         else if (index == component_chance_)
         {
