@@ -563,7 +563,8 @@ private:
     // The child entry of `parent` that an element named `name` is; -1 when the reader reads no
     // such element there. Siblings mostly come in description order, so the search starts
     // behind the entry found last.
-    int16_t child_entry(int16_t parent, const char* name, size_t* hint, size_t* position) const
+    [[gnu::always_inline]] int16_t child_entry(int16_t parent, const char* name, size_t* hint,
+                                               size_t* position) const
     {
         // Eight bytes at a time where the text surely holds 32 more bytes behind the name.
         bool by_words = name >= request_.text && name < words_stop_;
