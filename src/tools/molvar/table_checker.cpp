@@ -979,7 +979,7 @@ private:
 
     // The symbol a container defines, named by its "Name" child; null without one (the walk
     // reports a missing "Name"). Name is mostly the first child, so this costs one compare.
-    const xml_element* symbol_name(const xml_element* e, symbol_kind kind, const std::string& parent)
+    const xml_element* symbol_name(const xml_element* e, symbol_kind kind, std::string_view parent)
     {
         const xml_element* name = xml_find_child(e, "Name");
         if (name == nullptr || name->text == nullptr)
@@ -988,7 +988,7 @@ private:
         }
         if (request_.collect_symbols)
         {
-            out_->symbols.push_back({kind, name->text, parent, text_span_of(name)});
+            out_->symbols.push_back({kind, name->text, std::string(parent), text_span_of(name)});
         }
         return name;
     }
@@ -1048,8 +1048,7 @@ private:
     void report_model_duplicates(const customization_model& model)
     {
         std::vector<name_entry> names;
-        auto collect =
-            [&names](uint32_t crc, uint32_t order, const std::string& name, text_span at, bool named)
+        auto collect = [&names](uint32_t crc, uint32_t order, std::string_view name, text_span at, bool named)
         {
             if (named)
             {
@@ -1126,7 +1125,7 @@ private:
             slot_model& slot = slots.emplace_back();
             slot.color = color;
             slot.named = name != nullptr;
-            slot.name = name != nullptr ? name->text : "";
+            slot.name = model_->names.keep(name != nullptr ? name->text : "");
             slot.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
             slot.key = name_key(name != nullptr ? name->text : nullptr, false);
             slot.at = name != nullptr ? text_span_of(name) : element_span(e);
@@ -1136,7 +1135,7 @@ private:
         case defines_symbol::component:
         {
             const xml_element* name =
-                symbol_name(e, symbol_kind::component, slot_ != nullptr ? slot_->name : "");
+                symbol_name(e, symbol_kind::component, slot_ != nullptr ? slot_->name.c_str() : "");
             if (slot_ == nullptr)
             {
                 return;
@@ -1144,7 +1143,7 @@ private:
             component_model& component = slot_->components.emplace_back();
             component.color = slot_->color;
             component.named = name != nullptr;
-            component.name = name != nullptr ? name->text : "";
+            component.name = model_->names.keep(name != nullptr ? name->text : "");
             component.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
             component.key = name_key(name != nullptr ? name->text : nullptr, false);
             component.at = name != nullptr ? text_span_of(name) : element_span(e);
@@ -1153,8 +1152,8 @@ private:
         }
         case defines_symbol::color_slot:
         {
-            const xml_element* name =
-                symbol_name(e, symbol_kind::color_slot, component_ != nullptr ? component_->name : "");
+            const xml_element* name = symbol_name(e, symbol_kind::color_slot,
+                                                  component_ != nullptr ? component_->name.c_str() : "");
             if (component_ == nullptr)
             {
                 return;
@@ -1163,7 +1162,7 @@ private:
             const char* text = name != nullptr ? name->text : nullptr;
             color_model& color = component_->colors.emplace_back();
             color.named = text != nullptr;
-            color.name = text != nullptr ? text : "";
+            color.name = model_->names.keep(text != nullptr ? text : "");
             color.crc = crc_str_n(text, 0, CRC_NO_LIMIT);
             color.key = name_key(text, true);
             color.at = name != nullptr ? text_span_of(name) : element_span(e);
@@ -1171,7 +1170,7 @@ private:
             return;
         }
         case defines_symbol::palette:
-            symbol_name(e, symbol_kind::palette, color_ != nullptr ? color_->name : "");
+            symbol_name(e, symbol_kind::palette, color_ != nullptr ? color_->name.c_str() : "");
             return;
         default:
             return;
@@ -1240,12 +1239,13 @@ private:
              static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
     }
 
-    void record_reference(symbol_kind kind, const char* name, const std::string& parent, text_span at,
+    void record_reference(symbol_kind kind, const char* name, std::string_view parent, text_span at,
                           bool resolved)
     {
         if (request_.collect_symbols)
         {
-            out_->references.push_back({kind, name != nullptr ? name : "", parent, at, resolved});
+            out_->references.push_back(
+                {kind, name != nullptr ? name : "", std::string(parent), at, resolved});
         }
     }
 
@@ -1537,4 +1537,26 @@ uint32_t name_key(const char* name, bool case_sensitive)
         key = (key ^ static_cast<uint8_t>(byte)) * 16777619u;
     }
     return key;
+}
+
+model_name model_names::keep(const char* text)
+{
+    size_t size = std::strlen(text) + 1;
+    if (size == 1)
+    {
+        return {};
+    }
+    if (size > left_)
+    {
+        constexpr size_t BLOCK = 16384;
+        size_t block = std::max(BLOCK, size);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+        next_ = blocks_.back().get();
+        left_ = block;
+    }
+    char* kept = next_;
+    std::memcpy(kept, text, size);
+    next_ += size;
+    left_ -= size;
+    return {kept};
 }
