@@ -1526,15 +1526,14 @@ void check_variant_tree(const xml_element* document, const check_request& reques
 
 uint32_t name_key(const char* name, bool case_sensitive)
 {
+    // Without case every byte gets 0x20 set: that folds the letters as the name comparison does
+    // and keeps equal bytes equal, which is all a key needs (a few other bytes share keys too).
+    uint32_t fold = case_sensitive ? 0 : 0x20;
     uint32_t key = 2166136261u; // FNV-1a
-    for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c)
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name != nullptr ? name : "");
+         *c != '\0'; ++c)
     {
-        char byte = *c;
-        if (!case_sensitive && byte >= 'A' && byte <= 'Z')
-        {
-            byte = static_cast<char>(byte - 'A' + 'a');
-        }
-        key = (key ^ static_cast<uint8_t>(byte)) * 16777619u;
+        key = (key ^ (*c | fold)) * 16777619u;
     }
     return key;
 }
