@@ -177,21 +177,36 @@ struct child_lists
 child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names)
 {
     child_table table;
+    std::memset(table.position, -1, sizeof table.position);
+    if (children.empty())
+    {
+        return table; // a value: the search finds nothing there at once
+    }
+    name_head heads[MAX_CHILDREN];
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        heads[i] = head_of_entry(names[static_cast<size_t>(children[i])]);
+    }
+    // Multipliers tried in turn; a place taken in this attempt holds the attempt's number.
+    uint8_t taken[sizeof table.position] = {};
     uint64_t seed = 0x2545F4914F6CDD1Dull;
-    // An entry without children (a value) gets none: the search finds nothing there at once.
-    for (int attempt = 0; attempt < 64 && !table.perfect && !children.empty(); ++attempt)
+    for (uint8_t attempt = 1; attempt <= 64 && !table.perfect; ++attempt)
     {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         table.multiplier = seed | 1;
-        std::memset(table.position, -1, sizeof table.position);
         table.perfect = true;
         for (size_t i = 0; i < children.size() && table.perfect; ++i)
         {
-            size_t at = table.place(head_of_entry(names[static_cast<size_t>(children[i])]));
-            table.perfect = table.position[at] < 0;
-            table.position[at] = static_cast<int8_t>(i);
-            table.entry[at] = children[i];
+            size_t at = table.place(heads[i]);
+            table.perfect = taken[at] != attempt;
+            taken[at] = attempt;
         }
+    }
+    for (size_t i = 0; i < children.size() && table.perfect; ++i)
+    {
+        size_t at = table.place(heads[i]);
+        table.position[at] = static_cast<int8_t>(i);
+        table.entry[at] = children[i];
     }
     return table;
 }
@@ -211,6 +226,9 @@ const child_lists& children_of(table_kind kind)
         {
             Y_ASSERT(children.size() <= MAX_CHILDREN);
         }
+        lists.names.reserve(all.size());
+        lists.tables.reserve(lists.of.size());
+        lists.required.reserve(lists.of.size());
         for (const table_element& e : all)
         {
             lists.names.push_back(fold_name(e.name));
