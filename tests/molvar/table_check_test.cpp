@@ -106,6 +106,10 @@ const mistake MISTAKES[] = {
     {true, "<File_Id>7</File_Id>", "<File_Id>70000</File_Id>",
      "coupe_variants.xtbl:15:20: warning: File_Id '70000' is stored as 0xFFFE: the field holds at most "
      "0xFFFF [-Wvalue-range]\n"},
+    // The first id the field does not hold.
+    {true, "<File_Id>7</File_Id>", "<File_Id>65536</File_Id>",
+     "coupe_variants.xtbl:15:20: warning: File_Id '65536' is stored as 0xFFFE: the field holds at most "
+     "0xFFFF [-Wvalue-range]\n"},
     {true, "<File_Id>7</File_Id>", "<File_Id>-1</File_Id>",
      "coupe_variants.xtbl:15:20: warning: File_Id '-1' is stored as 0xFFFE (a minus sign wraps around) "
      "[-Wnumber-format]\n"},
@@ -114,6 +118,10 @@ const mistake MISTAKES[] = {
     {false, "<Buyable>yes</Buyable>", "<Buyable>on</Buyable>",
      "coupe_customization.xtbl:27:24: warning: Buyable 'on' is neither 'yes' nor 'no': it reads as no "
      "[-Wyes-no]\n"},
+    // "1" and "TRUE" are a yes where the reader takes yes, true or 1 in any case.
+    {false, "<Demo_Derby_Component>yes</Demo_Derby_Component>",
+     "<Demo_Derby_Component>1</Demo_Derby_Component>", ""},
+    {false, "<None_Component>true</None_Component>", "<None_Component>TRUE</None_Component>", ""},
     {true, "<Has_Peg>1</Has_Peg>", "<Has_Peg>yes</Has_Peg>",
      "coupe_variants.xtbl:69:20: warning: Has_Peg 'yes' is neither '1' nor '0': it reads as no [-Wyes-no]\n"},
     {true, "<Slot>engine</Slot>", "<Slot>motor</Slot>",
@@ -125,6 +133,10 @@ const mistake MISTAKES[] = {
      "here\n"},
     {true, "<Type>PIMPED</Type>", "<Type>Pimpd</Type>",
      "coupe_variants.xtbl:68:17: warning: Type 'Pimpd' is not one of rich, poor, riced, pimped or normal: it "
+     "reads as normal; did you mean 'pimped'? [-Wunknown-type]\n"},
+    // Names are near one another in any case: as written, PIMPD is six edits from pimped.
+    {true, "<Type>PIMPED</Type>", "<Type>PIMPD</Type>",
+     "coupe_variants.xtbl:68:17: warning: Type 'PIMPD' is not one of rich, poor, riced, pimped or normal: it "
      "reads as normal; did you mean 'pimped'? [-Wunknown-type]\n"},
     {true, "<Color_Slot>Primary</Color_Slot>", "<Color_Slot>primary</Color_Slot>",
      "coupe_variants.xtbl:45:86: warning: no color 'primary' in component 'paint' (color names keep their "
