@@ -14,12 +14,14 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <memory>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -359,6 +361,38 @@ TEST_P(replacement_file_test, LeftoversOfKilledRunsAreRemovedByALaterRun)
     expect_folder_holds({"car.cvtf_pc", busy_name, lookalikes[0], lookalikes[1], lookalikes[2]});
     ASSERT_TRUE(busy.commit()) << "the busy writer was left alone";
     EXPECT_EQ(read_all(target_), "busy");
+}
+
+// More writers of one target at once than it has hidden names: a writer that finds every name
+// held waits for one to come free (the others hold theirs only until their rename) instead of
+// failing the run.
+TEST_P(replacement_file_test, AWriterBeyondTheHiddenNamesWaitsForOneToComeFree)
+{
+    std::vector<std::unique_ptr<platform::replacement_file>> holders;
+    for (int i = 0; i < platform::REPLACEMENT_HIDDEN_SLOTS; ++i)
+    {
+        holders.push_back(std::make_unique<platform::replacement_file>());
+        ASSERT_TRUE(holders.back()->open(target_.c_str()) && holders.back()->write("held", 4) &&
+                    holders.back()->prepare())
+            << i;
+    }
+    std::thread frees_one(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(holders[0]->commit());
+        });
+    platform::replacement_file late;
+    bool ready = late.open(target_.c_str()) && late.write("late", 4) && late.prepare();
+    frees_one.join();
+    ASSERT_TRUE(ready) << std::strerror(late.error());
+    for (size_t i = 1; i < holders.size(); ++i)
+    {
+        EXPECT_TRUE(holders[i]->commit()) << i;
+    }
+    ASSERT_TRUE(late.commit());
+    EXPECT_EQ(read_all(target_), "late");
+    expect_folder_holds({"car.cvtf_pc"});
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, replacement_file_test, ::testing::Values(false, true),
