@@ -171,6 +171,16 @@ TEST_F(diagnostics, run_findings_name_the_option_or_the_path)
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "folder.xtbl: error: is a folder, not a table file [-Wtable-path]\n");
     EXPECT_NE(folder.out.find("appears to be locked"), std::string::npos);
+    // A finding about the whole file has no place in it: line and column 0.
+    separate_run folder_json =
+        run_separately(YLIB_TOOL_MOLVAR, "molvar",
+                       {"-working_dir", "out/", "-vehicle", "coupe", "-cust_table", "folder.xtbl",
+                        "-variant_table", "v.xtbl", "-diagnostics-format", "json"},
+                       folder_, folder_);
+    EXPECT_EQ(folder_json.err,
+              "[\n  {\"file\": \"folder.xtbl\", \"line\": 0, \"column\": 0, \"end_line\": 0, "
+              "\"end_column\": 0, \"severity\": \"error\", \"class\": \"table-path\", \"message\": \"is a "
+              "folder, not a table file\", \"notes\": []}\n]\n");
 
     separate_run glued = crunch({}, {"-working_dir", "out"});
     EXPECT_EQ(glued.status, 0);
