@@ -186,6 +186,65 @@ const mistake MISTAKES[] = {
      "first [-Wduplicate-name]\ncoupe_variants.xtbl:8:17: note: the first variant 'coupe_stock' is here\n"},
 };
 
+// The text with `count` copies of `piece` put in front of the first `before`.
+std::string with_copies(const std::string& text, const std::string& before, const std::string& piece,
+                        size_t count)
+{
+    std::string copies;
+    for (size_t i = 0; i < count; ++i)
+    {
+        copies += piece;
+    }
+    return changed(text, before, copies + before);
+}
+
+size_t occurrences(const std::string& text, const std::string& piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    {
+        ++n;
+    }
+    return n;
+}
+
+// The limits the readers enforce are told one past the limit, and not at it.
+TEST(table_check, count_limits_are_told_one_past_the_limit_only)
+{
+    const std::string slot = "<Slot><Name>extra</Name><Components></Components></Slot>\n";
+    const std::string required =
+        "<Required_Element><Slot>wheels</Slot><Component>sport_rims</Component></Required_Element>";
+    const std::string element =
+        "<Component_Element><Slot>wheels</Slot><Component>sport_rims</Component></Component_Element>";
+    const struct
+    {
+        bool in_variants;
+        const char* before;
+        std::string piece;
+        size_t at_limit; // copies that bring the example to the limit
+        const char* told;
+    } limits[] = {
+        {false, "</Component_Slots>", slot, 256 - 9,
+         "error: more than 256 slots: the read fails [-Wcount-limit]"},
+        {false, "</Required_list>", required, 64 - 1,
+         "error: more than 64 required components in the table: the read fails [-Wcount-limit]"},
+        {true, "</Components>\n                </Component_Chance>", element, 255 - 2,
+         "error: the chance names 256 components, more than 255: the read fails [-Wcount-limit]"},
+    };
+    for (const auto& limit : limits)
+    {
+        for (size_t extra : {size_t{0}, size_t{1}})
+        {
+            const std::string& base = limit.in_variants ? variants_text() : customization_text();
+            std::string text = with_copies(base, limit.before, limit.piece, limit.at_limit + extra);
+            std::string found = all_text(limit.in_variants ? check_pair(customization_text(), text)
+                                                           : check_pair(text, variants_text()));
+            EXPECT_EQ(occurrences(found, "[-Wcount-limit]"), extra) << limit.told << "\n" << found;
+            EXPECT_EQ(occurrences(found, limit.told), extra) << limit.told;
+        }
+    }
+}
+
 TEST(table_check, each_mistake_reports_its_lines)
 {
     for (const mistake& m : MISTAKES)
