@@ -245,6 +245,20 @@ TEST(table_check, count_limits_are_told_one_past_the_limit_only)
     }
 }
 
+// A third of one name is told against the first, as the second is.
+TEST(table_check, a_name_taken_three_times_is_told_twice_against_the_first)
+{
+    std::string variants = changed(variants_text(), "<Name>coupe_street</Name>", "<Name>coupe_stock</Name>");
+    variants = changed(variants, "<Name>coupe_police</Name>", "<Name>coupe_stock</Name>");
+    EXPECT_EQ(
+        all_text(check_pair(customization_text(), variants)),
+        "coupe_variants.xtbl:65:17: warning: a second variant named 'coupe_stock': lookups by name find the "
+        "first [-Wduplicate-name]\ncoupe_variants.xtbl:8:17: note: the first variant 'coupe_stock' is here\n"
+        "coupe_variants.xtbl:111:17: warning: a second variant named 'coupe_stock': lookups by name find the "
+        "first [-Wduplicate-name]\ncoupe_variants.xtbl:8:17: note: the first variant 'coupe_stock' is "
+        "here\n");
+}
+
 TEST(table_check, each_mistake_reports_its_lines)
 {
     for (const mistake& m : MISTAKES)
