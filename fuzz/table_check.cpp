@@ -3,9 +3,10 @@
 // variant table; without that line both tables are the whole input. Besides not crashing (the
 // sanitizers watch), every finding must lie inside its table, name a known class and render in
 // all three forms, and every reading of a text must be described.
+#include "table_check.h"
+#include "base/printable.h"
 #include "base/y_error.h"
 #include "diagnostic.h"
-#include "table_check.h"
 #include "table_format.h"
 
 #include <cstdint>
@@ -58,7 +59,8 @@ void check_findings(const std::vector<diagnostic>& findings, std::string_view ow
         {
             check_place(note.at, std::max(own_lines, other_lines), false);
         }
-        if (render_text(d).find(d.message) == std::string::npos)
+        // The text form escapes what a terminal would act on (a name's control bytes).
+        if (render_text(d).find(printable_text(d.message)) == std::string::npos)
         {
             std::abort();
         }

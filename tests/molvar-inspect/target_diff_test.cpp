@@ -64,6 +64,10 @@ TEST(TargetDiff, RenamedRecordsPairByUniqueChecksumOnly)
                                                   "variant \"y\": removed\n"
                                                   "variant \"X\": added\n"
                                                   "variant \"Y\": added\n");
+    // Unique on the old side only.
+    EXPECT_EQ(inspect::diff_trees(vehicle({record("", "variant \"p\"", 9)}),
+                                  vehicle({record("", "variant \"P\"", 9), record("", "variant \"Q\"", 9)})),
+              "variant \"p\": removed\nvariant \"P\": added\nvariant \"Q\": added\n");
 }
 
 TEST(TargetDiff, RenamedRecordIsComparedFieldByField)

@@ -298,6 +298,25 @@ TEST(XmlDifferential, GeneratedDocumentsGiveTheSameTreeAsAnIndependentParser)
     }
 }
 
+// Long documents: generated documents side by side in one element, a few hundred KB each.
+TEST(XmlDifferential, LongDocumentsGiveTheSameTreeAsAnIndependentParser)
+{
+    document_generator generator(99, true);
+    for (int round = 0; round < 4; ++round)
+    {
+        std::string text = "<all>";
+        while (text.size() < 200000)
+        {
+            text += generator.document();
+        }
+        text += "</all>";
+        verdicts v = parse_both(text);
+        ASSERT_TRUE(v.peer_accepts);
+        ASSERT_TRUE(v.ours_accepts) << Xml_error_text;
+        ASSERT_EQ(v.ours, v.peer);
+    }
+}
+
 TEST(XmlDifferential, DamagedDocumentsAgreeWhereBothAcceptThem)
 {
     document_generator generator(7, false);

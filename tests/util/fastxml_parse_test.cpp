@@ -474,3 +474,42 @@ TEST(XmlParseState, ALaterParseDoesNotSeeAnEarlierFailure)
 }
 
 } // namespace
+
+namespace
+{
+
+struct open_case
+{
+    const char* text;
+    const char* open; // the open elements' names, outermost first, joined by '/'
+};
+
+class XmlOpenElements : public testing::TestWithParam<open_case>
+{
+};
+
+// A text cut at a place leaves open the elements around that place, whichever way the parse
+// ended; a finished document leaves none.
+TEST_P(XmlOpenElements, AreThoseWhoseCloseTagWasNotRead)
+{
+    xml_test_pool nodes(1 << 16);
+    xml_document document(GetParam().text);
+    xml_parse(document.text(), document.length(), &nodes.pool, "t.xtbl");
+    std::string open;
+    for (int level = 0; level < xml_open_depth(); ++level)
+    {
+        open += std::string(level > 0 ? "/" : "") + xml_open_element(level)->name;
+    }
+    EXPECT_EQ(open, GetParam().open);
+    EXPECT_EQ(xml_open_element(xml_open_depth()), nullptr);
+    EXPECT_EQ(xml_open_element(-1), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, XmlOpenElements,
+                         testing::Values(open_case{"<r><a><b>x</b></a><c>", "r/c"},
+                                         open_case{"<r><a><b>x</b>  ", "r/a"}, open_case{"<r><a>12", "r/a"},
+                                         open_case{"<r><a/><b><!-- c -->", "r/b"},
+                                         open_case{"<r><a></b>", "r"}, open_case{"<r><a>x</a></r>", ""},
+                                         open_case{"<r>text<a></a>more", "r"}));
+
+} // namespace

@@ -539,3 +539,31 @@ TEST_F(ypack_command, a_pack_whose_last_name_is_unterminated_is_refused)
     }
     EXPECT_FALSE(fs::exists(folder_ / "first.txt"));
 }
+
+// An extract replaces a file whole and keeps its mode, as the writer of packs does; a file
+// without write bits (left read-only by source control) is not replaced, and then nothing is.
+TEST_F(ypack_command, extract_keeps_modes_and_refuses_read_only_files)
+{
+    write_all(folder_ / "two.pack", hand_made_pack({{"run.sh", "new script"}, {"locked.txt", "new"}}));
+    fs::create_directories(folder_ / "out");
+    write_all(folder_ / "out/run.sh", "old script");
+    ::chmod((folder_ / "out/run.sh").c_str(), 0750);
+    write_all(folder_ / "out/locked.txt", "old");
+    ::chmod((folder_ / "out/locked.txt").c_str(), 0444);
+    tool_run refused = ypack({"extract", "-C", "out", "two.pack"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("locked.txt: cannot be written (Permission denied)"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(read_all(folder_ / "out/run.sh"), "old script");
+
+    ::chmod((folder_ / "out/locked.txt").c_str(), 0644);
+    ASSERT_EQ(ypack({"extract", "-C", "out", "two.pack"}).status, 0);
+    EXPECT_EQ(read_all(folder_ / "out/run.sh"), "new script");
+    EXPECT_EQ(read_all(folder_ / "out/locked.txt"), "new");
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat((folder_ / "out/run.sh").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+    EXPECT_EQ(files_below(folder_ / "out"), (std::vector<std::string>{"locked.txt", "run.sh"}));
+}

@@ -42,6 +42,11 @@ bool pipe_create(pipe_ends* ends);
 void handle_close(int handle);
 
 long handle_read(int handle, void* buffer, size_t size);
+// This process's standard input and output as handles for handle_read and handle_write. A read
+// of standard input answers what has arrived (at least one byte), 0 at its end: a program that
+// serves a peer over its standard streams reads each message as soon as it is there.
+int standard_input_handle();
+int standard_output_handle();
 long handle_write(int handle, const void* buffer, size_t size);
 
 long pipe_bytes_waiting(int handle);

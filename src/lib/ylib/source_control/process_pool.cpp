@@ -17,9 +17,11 @@ process_pool::process_pool() : storage_(buffer_, sizeof(buffer_), "object pool",
     Y_ASSERT(records != nullptr && links != nullptr);
     records_ = static_cast<process_record*>(records);
     links_ = static_cast<link*>(links);
+    // The records are made when they are taken: each keeps two output buffers, and making all
+    // of them here would write some 240 KB of fresh pages in every process that starts, child
+    // or not.
     for (uint16_t i = PROCESS_POOL_SIZE; i-- > 0;)
     {
-        new (&records_[i]) process_record();
         published_[i][0] = published_[i][1] = platform::INVALID_HANDLE;
         push(&free_head_, i);
     }
@@ -51,7 +53,7 @@ process_record* process_pool::take()
         push(&used_head_, index);
         taken_mask_ |= 1u << index;
         ++used_count_;
-        record = &records_[index];
+        record = new (&records_[index]) process_record();
     }
     lock_.write_unlock();
     return record;

@@ -706,6 +706,16 @@ bool join_split_texts(y_allocator* pool)
 
 // --- xml_parse ------------------------------------------------------------------------------------
 
+int xml_open_depth()
+{
+    return Parse_depth;
+}
+
+const xml_element* xml_open_element(int level)
+{
+    return level >= 0 && level < Parse_depth ? Parse_stack[level] : nullptr;
+}
+
 void xml_reset_parser()
 {
     Parse_depth = 0;

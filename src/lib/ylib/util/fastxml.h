@@ -71,6 +71,13 @@ extern y_allocator* Xml_node_pool;
 xml_element* xml_parse(char* text, size_t length, y_allocator* pool = nullptr,
                        const char* source_name = nullptr);
 
+// The elements open where the last parse stopped, outermost first (level 0 is the document
+// root): after a parse that failed, those whose close tag had not been read; none after one that
+// succeeded. So parsing a text up to a place answers which elements stand around that place.
+// Valid as long as that parse's tree; null for a level outside 0 .. xml_open_depth() - 1.
+int xml_open_depth();
+const xml_element* xml_open_element(int level);
+
 // Forgets the state of an earlier parse: no open element, no root, the add-child cache emptied.
 // xml_parse does this itself when it starts; the file loader calls it before it loads a file.
 void xml_reset_parser();

@@ -46,6 +46,16 @@ long handle_read(int handle, void* buffer, size_t size)
     return static_cast<long>(n);
 }
 
+int standard_input_handle()
+{
+    return STDIN_FILENO;
+}
+
+int standard_output_handle()
+{
+    return STDOUT_FILENO;
+}
+
 long handle_write(int handle, const void* buffer, size_t size)
 {
     ssize_t n;

@@ -171,6 +171,16 @@ long handle_read(int handle, void* buffer, size_t size)
     return static_cast<long>(got);
 }
 
+int standard_input_handle()
+{
+    return win32::from_handle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+int standard_output_handle()
+{
+    return win32::from_handle(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 long handle_write(int handle, const void* buffer, size_t size)
 {
     DWORD put = 0;
