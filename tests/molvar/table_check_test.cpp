@@ -230,6 +230,10 @@ TEST(table_check, count_limits_are_told_one_past_the_limit_only)
          "error: more than 64 required components in the table: the read fails [-Wcount-limit]"},
         {true, "</Components>\n                </Component_Chance>", element, 255 - 2,
          "error: the chance names 256 components, more than 255: the read fails [-Wcount-limit]"},
+        {false, "body_paint, body_trim</Material_List>", "m, ", 128 - 2,
+         "error: 'Material_List' holds 129 items, more than 128: the read fails [-Wcount-limit]"},
+        {false, "</Palettes>", "<Palette><Name>p</Name><Price>0</Price></Palette>", 255 - 2,
+         "error: more than 255 'Palette' in 'Palettes': the read fails [-Wcount-limit]"},
     };
     for (const auto& limit : limits)
     {
@@ -240,7 +244,7 @@ TEST(table_check, count_limits_are_told_one_past_the_limit_only)
             std::string found = all_text(limit.in_variants ? check_pair(customization_text(), text)
                                                            : check_pair(text, variants_text()));
             EXPECT_EQ(occurrences(found, "[-Wcount-limit]"), extra) << limit.told << "\n" << found;
-            EXPECT_EQ(occurrences(found, limit.told), extra) << limit.told;
+            EXPECT_EQ(occurrences(found, limit.told), extra) << found;
         }
     }
 }
