@@ -279,6 +279,28 @@ TEST(table_check, each_mistake_reports_its_lines)
 namespace
 {
 
+// The externalized components and the components of one chance count together against the
+// reader's 255: the second chance of the example names one of each.
+std::string chance_naming(int components)
+{
+    std::string more;
+    for (int i = 2; i < components; ++i)
+    {
+        more += "<Externalized_Component><Component>coupe_spoiler</Component></Externalized_Component>";
+    }
+    const char* first =
+        "<Externalized_Component><Component>coupe_spoiler</Component></Externalized_Component>";
+    return changed(variants_text(), first, first + more);
+}
+
+TEST(table_check, a_chance_of_more_than_255_components_fails_the_read)
+{
+    EXPECT_EQ(all_text(check_pair(customization_text(), chance_naming(255))), "");
+    EXPECT_EQ(all_text(check_pair(customization_text(), chance_naming(256))),
+              "coupe_variants.xtbl:26:17: error: the chance names 256 components, more than 255: the read "
+              "fails [-Wcount-limit]\n");
+}
+
 TEST(table_check, two_names_of_one_checksum_are_told)
 {
     // Two variant names whose lower-case checksums are both 0xFC619D0A.

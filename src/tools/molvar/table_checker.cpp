@@ -9,6 +9,7 @@
 #include "util/fastxml.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -94,11 +95,121 @@ inline uint64_t load_word(const char* p)
     return word;
 }
 
+// Whether a name in the text (32 bytes readable behind it) is the known one, folded alike.
+inline bool same_words(const char* name, const folded_name& known)
+{
+    uint64_t differ = 0;
+    for (size_t w = 0; w < known.words; ++w)
+    {
+        differ |= ((load_word(name + 8 * w) | FOLD) ^ known.word[w]) & known.mask[w];
+    }
+    return differ == 0;
+}
+
+// The first sixteen bytes of a name, folded as above, up to and with its terminator (bytes
+// behind the terminator are zero): what picks a child entry's place in its parent's table.
+struct name_head
+{
+    uint64_t first = 0;
+    uint64_t second = 0;
+};
+
+// The zero test of eight bytes: its lowest 0x80 stands in the first zero byte (a borrow only
+// disturbs the bytes above it); zero when there is none.
+inline uint64_t zero_bytes(uint64_t word)
+{
+    return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+// The bytes of `word` up to and with its first zero byte (`zero` its zero test); all of it
+// without one.
+inline uint64_t through_terminator(uint64_t zero)
+{
+    return zero != 0 ? zero ^ (zero - 1) : ~uint64_t{0};
+}
+
+// An element name's head, read eight bytes at a time (the caller knows 16 bytes are there).
+inline name_head head_of_text(const char* name)
+{
+    name_head head;
+    uint64_t raw = load_word(name);
+    uint64_t zero = zero_bytes(raw);
+    head.first = (raw | FOLD) & through_terminator(zero);
+    if (zero == 0)
+    {
+        uint64_t raw2 = load_word(name + 8);
+        head.second = (raw2 | FOLD) & through_terminator(zero_bytes(raw2));
+    }
+    return head;
+}
+
+name_head head_of_entry(const folded_name& name)
+{
+    return {name.word[0] & name.mask[0], name.words > 1 ? name.word[1] & name.mask[1] : 0};
+}
+
+// A parent's children by a multiplicative hash of their heads that puts no two in one place
+// (found when the lists are built): a name is compared with the one child its head points at.
+// `perfect` is false for a parent two of whose children share a head; those are searched.
+struct child_table
+{
+    static constexpr int BITS = 7;
+    uint64_t multiplier = 0;
+    bool perfect = false;
+    int8_t position[size_t{1} << BITS];    // in the parent's child list; -1: no child here
+    int16_t entry[size_t{1} << BITS] = {}; // the child's entry
+
+    size_t place(const name_head& head) const
+    {
+        return static_cast<size_t>(((head.first ^ (head.second * 0x9E3779B97F4A7C15ull)) * multiplier) >>
+                                   (64 - BITS));
+    }
+};
+
 struct child_lists
 {
     std::vector<std::vector<int16_t>> of; // of[parent + 1]
     std::vector<folded_name> names;       // by entry
+    std::vector<child_table> tables;      // by parent + 1
+    std::vector<uint32_t> required;       // by parent + 1: the positions of the required children
 };
+
+child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names)
+{
+    child_table table;
+    std::memset(table.position, -1, sizeof table.position);
+    if (children.empty())
+    {
+        return table; // a value: the search finds nothing there at once
+    }
+    name_head heads[MAX_CHILDREN];
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        heads[i] = head_of_entry(names[static_cast<size_t>(children[i])]);
+    }
+    // Multipliers tried in turn; a place taken in this attempt holds the attempt's number.
+    uint8_t taken[sizeof table.position] = {};
+    uint64_t seed = 0x2545F4914F6CDD1Dull;
+    for (uint8_t attempt = 1; attempt <= 64 && !table.perfect; ++attempt)
+    {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        table.multiplier = seed | 1;
+        table.perfect = true;
+        for (size_t i = 0; i < children.size() && table.perfect; ++i)
+        {
+            size_t at = table.place(heads[i]);
+            table.perfect = taken[at] != attempt;
+            taken[at] = attempt;
+        }
+    }
+    for (size_t i = 0; i < children.size() && table.perfect; ++i)
+    {
+        size_t at = table.place(heads[i]);
+        table.position[at] = static_cast<int8_t>(i);
+        table.entry[at] = children[i];
+    }
+    return table;
+}
 
 const child_lists& children_of(table_kind kind)
 {
@@ -115,9 +226,22 @@ const child_lists& children_of(table_kind kind)
         {
             Y_ASSERT(children.size() <= MAX_CHILDREN);
         }
+        lists.names.reserve(all.size());
+        lists.tables.reserve(lists.of.size());
+        lists.required.reserve(lists.of.size());
         for (const table_element& e : all)
         {
             lists.names.push_back(fold_name(e.name));
+        }
+        for (const std::vector<int16_t>& children : lists.of)
+        {
+            lists.tables.push_back(build_child_table(children, lists.names));
+            uint32_t required = 0;
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                required |= all[static_cast<size_t>(children[i])].required ? uint32_t{1} << i : 0;
+            }
+            lists.required.push_back(required);
         }
         return lists;
     };
@@ -262,28 +386,28 @@ struct name_entry
 };
 
 // The first element of each child entry of an element, and how many of each there are, by the
-// child's position in its parent entry's child list.
+// child's position in its parent entry's child list. A position holds something only while its
+// bit of `present` is set, so that a frame starts empty without clearing its arrays.
 struct walk_frame
 {
     const xml_element* first[MAX_CHILDREN];
     uint32_t count[MAX_CHILDREN];
+    uint32_t present = 0;
 
-    // Only as many entries as the element's entry has children are used.
-    void clear(size_t children)
+    const xml_element* first_at(size_t position) const
     {
-        for (size_t i = 0; i < children; ++i)
-        {
-            first[i] = nullptr;
-            count[i] = 0;
-        }
+        return (present >> position & 1) != 0 ? first[position] : nullptr;
     }
+    uint32_t count_at(size_t position) const { return (present >> position & 1) != 0 ? count[position] : 0; }
 };
 
 class table_walk
 {
 public:
     table_walk(table_kind kind, const check_request& request, table_findings* out)
-        : kind_(kind), request_(request), out_(out), all_(table_elements(kind)), lists_(children_of(kind))
+        : kind_(kind), request_(request), out_(out), all_(table_elements(kind)), lists_(children_of(kind)),
+          tables_(lists_.tables.data()), names_(lists_.names.data()),
+          words_stop_(request.text + (request.length >= 32 ? request.length - 31 : 0))
     {
         if (kind == table_kind::customization)
         {
@@ -457,14 +581,37 @@ private:
     // The child entry of `parent` that an element named `name` is; -1 when the reader reads no
     // such element there. Siblings mostly come in description order, so the search starts
     // behind the entry found last.
-    int16_t child_entry(int16_t parent, const char* name, size_t* hint, size_t* position) const
+    [[gnu::always_inline]] int16_t child_entry(int16_t parent, const char* name, size_t* hint,
+                                               size_t* position) const
+    {
+        // Eight bytes at a time where the text surely holds 32 more bytes behind the name.
+        bool by_words = name >= request_.text && name < words_stop_;
+        const child_table& table = tables_[parent + 1];
+        if (!by_words || !table.perfect)
+        {
+            return search_children(parent, name, by_words, hint, position);
+        }
+        // The one child whose head hashes where this name's does, if it is that child.
+        size_t place = table.place(head_of_text(name));
+        int8_t at = table.position[place];
+        if (at < 0 || !same_words(name, names_[table.entry[place]]))
+        {
+            return -1;
+        }
+        *hint = static_cast<size_t>(at) + 1;
+        *position = static_cast<size_t>(at);
+        return table.entry[place];
+    }
+
+    // child_entry for a name near the end of the text or a parent without a child table: the
+    // children compared one by one (words read as a candidate needs them), starting behind the
+    // entry found last.
+    [[gnu::noinline]] int16_t search_children(int16_t parent, const char* name, bool by_words, size_t* hint,
+                                              size_t* position) const
     {
         const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
         size_t n = children.size();
         size_t i = *hint < n ? *hint : 0;
-        // Eight bytes at a time where the text surely holds 32 more bytes behind the name; the
-        // words are read as a candidate needs them.
-        bool by_words = in_text(name) && request_.text + request_.length - name >= 32;
         uint64_t element[folded_name::WORDS];
         size_t loaded = 0;
         for (size_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0)
@@ -572,8 +719,7 @@ private:
 
     void walk(const xml_element* e, int16_t e_entry, walk_frame& frame)
     {
-        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
-        frame.clear(children.size());
+        frame.present = 0;
         const xml_element** first = frame.first;
         uint32_t* count = frame.count;
         int16_t chosen = e_entry == properties_of_ && e_entry >= 0 ? chosen_kind(e) : -1;
@@ -588,8 +734,14 @@ private:
                 continue;
             }
             const table_element& ce = entry(c);
-            ++count[slot];
-            if (!ce.repeats && first[slot] != nullptr)
+            uint32_t bit = uint32_t{1} << slot;
+            if ((frame.present & bit) == 0)
+            {
+                frame.present |= bit;
+                first[slot] = child;
+                count[slot] = 1;
+            }
+            else if (++count[slot], !ce.repeats)
             {
                 pending_finding& f = add(diagnostic_severity::warning, "unknown-element",
                                          "a second " + quoted(child->name) + " in " +
@@ -598,10 +750,6 @@ private:
                 f.notes.push_back(
                     {kind_, element_span(first[slot]), "the first " + quoted(ce.name) + " is here"});
                 continue;
-            }
-            if (first[slot] == nullptr)
-            {
-                first[slot] = child;
             }
             if (ce.repeats && ce.max_count != 0 && count[slot] == uint32_t{ce.max_count} + 1)
             {
@@ -616,16 +764,14 @@ private:
             }
             visit(child, c);
         }
-        for (size_t i = 0; i < children.size(); ++i)
+        for (uint32_t absent = lists_.required[static_cast<size_t>(e_entry + 1)] & ~frame.present;
+             absent != 0; absent &= absent - 1)
         {
-            const table_element& ce = entry(children[i]);
-            if (ce.required && first[i] == nullptr)
-            {
-                missing(e, e_entry, ce);
-            }
+            missing(e, e_entry, entry(lists_.of[static_cast<size_t>(e_entry + 1)][std::countr_zero(absent)]));
         }
         if (e_entry >= 0 && e_entry == properties_of_ && chosen < 0)
         {
+            const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
             std::string kinds;
             for (int16_t c : children)
             {
@@ -743,6 +889,38 @@ private:
             }
             return digit;
         }
+        case element_kind::yes_no:
+            return plain_truth(el.truth, text);
+        case element_kind::choice:
+            for (const char* const* word = el.choices; word != nullptr && *word != nullptr; ++word)
+            {
+                if (str_equal_nocase(text, *word))
+                {
+                    return true;
+                }
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    // Whether a yes/no text is one of the words its rule reads (read_stored_value's words, case
+    // ignored as there), so that only the others are looked at closer.
+    static bool plain_truth(truth_rule rule, const char* text)
+    {
+        switch (rule)
+        {
+        case truth_rule::yes_word:
+            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no");
+        case truth_rule::xml_bool:
+            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no") ||
+                   str_equal_nocase(text, "true") || str_equal_nocase(text, "false") ||
+                   std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
+        case truth_rule::one:
+            return std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
+        case truth_rule::advanced_word:
+            return str_equal_nocase(text, "advanced") || str_equal_nocase(text, "no");
         default:
             return false;
         }
@@ -819,7 +997,7 @@ private:
 
     // The symbol a container defines, named by its "Name" child; null without one (the walk
     // reports a missing "Name"). Name is mostly the first child, so this costs one compare.
-    const xml_element* symbol_name(const xml_element* e, symbol_kind kind, const std::string& parent)
+    const xml_element* symbol_name(const xml_element* e, symbol_kind kind, std::string_view parent)
     {
         const xml_element* name = xml_find_child(e, "Name");
         if (name == nullptr || name->text == nullptr)
@@ -828,7 +1006,7 @@ private:
         }
         if (request_.collect_symbols)
         {
-            out_->symbols.push_back({kind, name->text, parent, text_span_of(name)});
+            out_->symbols.push_back({kind, name->text, std::string(parent), text_span_of(name)});
         }
         return name;
     }
@@ -888,8 +1066,7 @@ private:
     void report_model_duplicates(const customization_model& model)
     {
         std::vector<name_entry> names;
-        auto collect =
-            [&names](uint32_t crc, uint32_t order, const std::string& name, text_span at, bool named)
+        auto collect = [&names](uint32_t crc, uint32_t order, std::string_view name, text_span at, bool named)
         {
             if (named)
             {
@@ -966,7 +1143,7 @@ private:
             slot_model& slot = slots.emplace_back();
             slot.color = color;
             slot.named = name != nullptr;
-            slot.name = name != nullptr ? name->text : "";
+            slot.name = model_->names.keep(name != nullptr ? name->text : "");
             slot.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
             slot.key = name_key(name != nullptr ? name->text : nullptr, false);
             slot.at = name != nullptr ? text_span_of(name) : element_span(e);
@@ -976,7 +1153,7 @@ private:
         case defines_symbol::component:
         {
             const xml_element* name =
-                symbol_name(e, symbol_kind::component, slot_ != nullptr ? slot_->name : "");
+                symbol_name(e, symbol_kind::component, slot_ != nullptr ? slot_->name.c_str() : "");
             if (slot_ == nullptr)
             {
                 return;
@@ -984,7 +1161,7 @@ private:
             component_model& component = slot_->components.emplace_back();
             component.color = slot_->color;
             component.named = name != nullptr;
-            component.name = name != nullptr ? name->text : "";
+            component.name = model_->names.keep(name != nullptr ? name->text : "");
             component.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
             component.key = name_key(name != nullptr ? name->text : nullptr, false);
             component.at = name != nullptr ? text_span_of(name) : element_span(e);
@@ -993,8 +1170,8 @@ private:
         }
         case defines_symbol::color_slot:
         {
-            const xml_element* name =
-                symbol_name(e, symbol_kind::color_slot, component_ != nullptr ? component_->name : "");
+            const xml_element* name = symbol_name(e, symbol_kind::color_slot,
+                                                  component_ != nullptr ? component_->name.c_str() : "");
             if (component_ == nullptr)
             {
                 return;
@@ -1003,7 +1180,7 @@ private:
             const char* text = name != nullptr ? name->text : nullptr;
             color_model& color = component_->colors.emplace_back();
             color.named = text != nullptr;
-            color.name = text != nullptr ? text : "";
+            color.name = model_->names.keep(text != nullptr ? text : "");
             color.crc = crc_str_n(text, 0, CRC_NO_LIMIT);
             color.key = name_key(text, true);
             color.at = name != nullptr ? text_span_of(name) : element_span(e);
@@ -1011,7 +1188,7 @@ private:
             return;
         }
         case defines_symbol::palette:
-            symbol_name(e, symbol_kind::palette, color_ != nullptr ? color_->name : "");
+            symbol_name(e, symbol_kind::palette, color_ != nullptr ? color_->name.c_str() : "");
             return;
         default:
             return;
@@ -1021,7 +1198,7 @@ private:
     // The first child of a holder at a position of its entry's child list; null when absent.
     static const xml_element* child_at(const walk_frame& frame, int8_t position)
     {
-        return position >= 0 ? frame.first[position] : nullptr;
+        return position >= 0 ? frame.first_at(static_cast<size_t>(position)) : nullptr;
     }
 
     void leave(const xml_element* e, int16_t index, const walk_frame& frame)
@@ -1044,11 +1221,11 @@ private:
         }
         else if (index == chance_components_)
         {
-            chance_entries_ += frame.count[element_position_];
+            chance_entries_ += frame.count_at(static_cast<size_t>(element_position_));
         }
         else if (index == chance_externalized_)
         {
-            chance_entries_ += frame.count[externalized_position_];
+            chance_entries_ += frame.count_at(static_cast<size_t>(externalized_position_));
         }
         else if (index == component_chance_)
         {
@@ -1080,12 +1257,13 @@ private:
              static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
     }
 
-    void record_reference(symbol_kind kind, const char* name, const std::string& parent, text_span at,
+    void record_reference(symbol_kind kind, const char* name, std::string_view parent, text_span at,
                           bool resolved)
     {
         if (request_.collect_symbols)
         {
-            out_->references.push_back({kind, name != nullptr ? name : "", parent, at, resolved});
+            out_->references.push_back(
+                {kind, name != nullptr ? name : "", std::string(parent), at, resolved});
         }
     }
 
@@ -1202,12 +1380,13 @@ private:
         size_t before = component_slots + ref.color_slot_ordinal; // the slots read before this one
         uint32_t slot_key = name_key(ref.slot, false);
         uint32_t color_key = name_key(ref.name, true);
-        std::vector<std::string> colors;
+        auto is_searched_slot = [&](const slot_model& slot)
+        { return slot.key == slot_key && same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""); };
         const slot_model* later = nullptr; // a slot of that name at or after this one
         for (size_t s = 0; s < model.slots.size(); ++s)
         {
             const slot_model& slot = model.slots[s];
-            if (slot.key != slot_key || !same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""))
+            if (!is_searched_slot(slot))
             {
                 continue;
             }
@@ -1226,7 +1405,21 @@ private:
                         record_reference(symbol_kind::color_slot, ref.name, c.name, ref.name_at, true);
                         return;
                     }
-                    colors.push_back(color.name);
+                }
+            }
+        }
+        // Not found: the candidates are the colors of the slots searched, in their order.
+        std::vector<std::string> colors;
+        for (size_t s = 0; s < before && s < model.slots.size(); ++s)
+        {
+            if (is_searched_slot(model.slots[s]))
+            {
+                for (const component_model& c : model.slots[s].components)
+                {
+                    for (const color_model& color : c.colors)
+                    {
+                        colors.push_back(color.name);
+                    }
                 }
             }
         }
@@ -1273,7 +1466,7 @@ private:
             return;
         }
         uint32_t key = name_key(color_text, true);
-        std::vector<std::string> names;
+        std::vector<std::string> names; // the candidates, gathered once the color is not found
         if (component->color)
         {
             for (const color_model& color : component->colors)
@@ -1283,6 +1476,9 @@ private:
                     record_reference(symbol_kind::color_slot, color_text, component->name, color_at, true);
                     return;
                 }
+            }
+            for (const color_model& color : component->colors)
+            {
                 names.push_back(color.name);
             }
         }
@@ -1307,7 +1503,9 @@ private:
     table_findings* out_;
     std::span<const table_element> all_;
     const child_lists& lists_;
-
+    const child_table* tables_; // by parent + 1
+    const folded_name* names_;  // by entry
+    const char* words_stop_;    // behind the last name start with 32 bytes of text behind it
     int16_t properties_of_ = -2, color_entry_ = -2, required_element_ = -2, grid_element_ = -2;
     int16_t component_element_ = -2, component_chance_ = -2, color_choice_ = -2, choice_color_ = -2;
 
@@ -1346,15 +1544,36 @@ void check_variant_tree(const xml_element* document, const check_request& reques
 
 uint32_t name_key(const char* name, bool case_sensitive)
 {
+    // Without case every byte gets 0x20 set: that folds the letters as the name comparison does
+    // and keeps equal bytes equal, which is all a key needs (a few other bytes share keys too).
+    uint32_t fold = case_sensitive ? 0 : 0x20;
     uint32_t key = 2166136261u; // FNV-1a
-    for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c)
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name != nullptr ? name : "");
+         *c != '\0'; ++c)
     {
-        char byte = *c;
-        if (!case_sensitive && byte >= 'A' && byte <= 'Z')
-        {
-            byte = static_cast<char>(byte - 'A' + 'a');
-        }
-        key = (key ^ static_cast<uint8_t>(byte)) * 16777619u;
+        key = (key ^ (*c | fold)) * 16777619u;
     }
     return key;
+}
+
+model_name model_names::keep(const char* text)
+{
+    size_t size = std::strlen(text) + 1;
+    if (size == 1)
+    {
+        return {};
+    }
+    if (size > left_)
+    {
+        constexpr size_t BLOCK = 16384;
+        size_t block = std::max(BLOCK, size);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+        next_ = blocks_.back().get();
+        left_ = block;
+    }
+    char* kept = next_;
+    std::memcpy(kept, text, size);
+    next_ += size;
+    left_ -= size;
+    return {kept};
 }

@@ -12,8 +12,10 @@
 #include "table_format.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,12 +76,36 @@ struct table_findings
     std::vector<pending_reference> references; // only when asked for
 };
 
+// A name of the model: a terminated text in the model's own name store (model_names), which
+// lives as long as the model. Empty, not null, when the element has no name.
+struct model_name
+{
+    const char* text = "";
+
+    const char* c_str() const { return text; }
+    operator std::string() const { return text; }
+    operator std::string_view() const { return text; }
+};
+
+// The texts of a model's names, copied out of the customization document before it is given
+// back: a few blocks, so that keeping a name costs no allocation of its own.
+class model_names
+{
+public:
+    model_name keep(const char* text);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t left_ = 0; // bytes free at the end of the last block
+    char* next_ = nullptr;
+};
+
 // What the customization table defines, kept for the variant table's references after the
 // customization document is gone. Slots stand in the readers' order: the component slots, then
 // the color slots.
 struct color_model
 {
-    std::string name;
+    model_name name;
     uint32_t crc; // crc_str_n: colors are found with their case
     uint32_t key; // name_key with case: what references look it up by
     text_span at;
@@ -88,7 +114,7 @@ struct color_model
 
 struct component_model
 {
-    std::string name;
+    model_name name;
     uint32_t crc; // crc_str_lower
     uint32_t key; // name_key without case
     text_span at;
@@ -99,7 +125,7 @@ struct component_model
 
 struct slot_model
 {
-    std::string name;
+    model_name name;
     uint32_t crc; // crc_str_lower
     uint32_t key; // name_key without case
     text_span at;
@@ -111,6 +137,7 @@ struct slot_model
 struct customization_model
 {
     bool present = false; // a customization table was read (its slots may still be none)
+    model_names names;    // what the names of the slots, components and colors point into
     std::vector<slot_model> slots;
     std::vector<std::pair<uint32_t, uint32_t>> slot_order; // (key, index), sorted: slots by name
 };
