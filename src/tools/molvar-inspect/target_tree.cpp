@@ -1,6 +1,7 @@
 #include "target_tree.h"
 
 #include "base/crc.h"
+#include "base/json_text.h"
 #include "base/printable.h"
 
 #include <cmath>
@@ -24,40 +25,9 @@ std::string format(const char* pattern, auto... args)
 
 std::string json_escape(const std::string& text)
 {
-    std::string out;
-    for (unsigned char c : text)
-    {
-        switch (c)
-        {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            // Texts are 8-bit bytes of no declared encoding; bytes outside ASCII are shown as
-            // the Latin-1 code points they would be, so the JSON stays valid UTF-8.
-            if (c < 0x20 || c >= 0x7F)
-            {
-                out += format("\\u%04x", static_cast<unsigned>(c));
-            }
-            else
-            {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
+    // Texts are 8-bit bytes of no declared encoding; bytes outside ASCII are shown as the
+    // Latin-1 code points they would be, so the JSON stays valid UTF-8.
+    return json_text(text, json_high_bytes::latin1);
 }
 
 std::string text_value(const tree_field& field)

@@ -1,5 +1,6 @@
 #include "diagnostic.h"
 
+#include "base/json_text.h"
 #include "base/printable.h"
 
 #include <cstdio>
@@ -83,40 +84,7 @@ void append_position(std::string& out, const char* line_key, const char* column_
 
 std::string json_quoted(const std::string& text)
 {
-    std::string out = "\"";
-    for (unsigned char c : text)
-    {
-        switch (c)
-        {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20)
-            {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            }
-            else
-            {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+    return "\"" + json_text(text) + "\"";
 }
 
 std::string render_text(const diagnostic& finding)
@@ -283,7 +251,8 @@ std::string sarif_result(const diagnostic& f)
 std::string render_sarif(const std::vector<diagnostic>& findings, const char* tool_version)
 {
     std::string out =
-        "{\n  \"$schema\": \"https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json\",\n"
+        "{\n  \"$schema\": "
+        "\"https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json\",\n"
         "  \"version\": \"2.1.0\",\n  \"runs\": [{\n    \"tool\": {\"driver\": {\"name\": \"molvar\", "
         "\"version\": " +
         json_quoted(tool_version) + ", \"rules\": [";
