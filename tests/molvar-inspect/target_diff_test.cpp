@@ -2,7 +2,11 @@
 // missing is a fault as much as a wrong value.
 #include "target_diff.h"
 
+#include "base/crc.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -74,6 +78,36 @@ TEST(TargetDiff, RenamedRecordIsComparedFieldByField)
     new_one.number("weight", 2);
     EXPECT_EQ(inspect::diff_trees(vehicle({old_one}), vehicle({new_one})),
               "variant \"Old\": weight: 1 -> 2\n");
+}
+
+// Records of one label pair in their order; a record paired already by its label is not paired
+// once more by its checksum.
+TEST(TargetDiff, EachRecordPairsOnce)
+{
+    const tree_node twins = vehicle({record("", "variant \"a\"", 5), record("", "variant \"a\"", 5)});
+    EXPECT_EQ(inspect::diff_trees(twins, twins), "");
+    EXPECT_EQ(inspect::diff_trees(vehicle({record("", "variant \"a\"", 1), record("", "variant \"a\"", 2)}),
+                                  vehicle({record("", "variant \"a\"", 1)})),
+              "variant \"a\": removed\n");
+    EXPECT_EQ(inspect::diff_trees(vehicle({record("", "variant \"a\"", 1), record("", "variant \"b\"", 2)}),
+                                  vehicle({record("", "variant \"a\"", 2)})),
+              "variant \"a\": name_crc: 0x00000001 -> 0x00000002\nvariant \"b\": removed\n");
+}
+
+// A checksum is followed by its text as each side's own file holds it.
+TEST(TargetDiff, ChecksumsShowTheTextOfTheirOwnSide)
+{
+    const std::string old_name = "old_tune", new_name = "new_tune";
+    tree_node old_one = record("", "variant \"v\"", crc_str_lower(old_name.c_str(), 0));
+    old_one.text("name", &old_name);
+    tree_node new_one = record("", "variant \"v\"", crc_str_lower(new_name.c_str(), 0));
+    new_one.text("name", &new_name);
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "variant \"v\": name_crc: 0x%08X (\"old_tune\") -> 0x%08X (\"new_tune\")\n"
+                  "variant \"v\": name: \"old_tune\" -> \"new_tune\"\n",
+                  crc_str_lower(old_name.c_str(), 0), crc_str_lower(new_name.c_str(), 0));
+    EXPECT_EQ(inspect::diff_trees(vehicle({old_one}), vehicle({new_one})), expected);
 }
 
 } // namespace

@@ -106,6 +106,10 @@ const mistake MISTAKES[] = {
     {true, "<File_Id>7</File_Id>", "<File_Id>70000</File_Id>",
      "coupe_variants.xtbl:15:20: warning: File_Id '70000' is stored as 0xFFFE: the field holds at most "
      "0xFFFF [-Wvalue-range]\n"},
+    // The first id the field does not hold.
+    {true, "<File_Id>7</File_Id>", "<File_Id>65536</File_Id>",
+     "coupe_variants.xtbl:15:20: warning: File_Id '65536' is stored as 0xFFFE: the field holds at most "
+     "0xFFFF [-Wvalue-range]\n"},
     {true, "<File_Id>7</File_Id>", "<File_Id>-1</File_Id>",
      "coupe_variants.xtbl:15:20: warning: File_Id '-1' is stored as 0xFFFE (a minus sign wraps around) "
      "[-Wnumber-format]\n"},
@@ -114,6 +118,10 @@ const mistake MISTAKES[] = {
     {false, "<Buyable>yes</Buyable>", "<Buyable>on</Buyable>",
      "coupe_customization.xtbl:27:24: warning: Buyable 'on' is neither 'yes' nor 'no': it reads as no "
      "[-Wyes-no]\n"},
+    // "1" and "TRUE" are a yes where the reader takes yes, true or 1 in any case.
+    {false, "<Demo_Derby_Component>yes</Demo_Derby_Component>",
+     "<Demo_Derby_Component>1</Demo_Derby_Component>", ""},
+    {false, "<None_Component>true</None_Component>", "<None_Component>TRUE</None_Component>", ""},
     {true, "<Has_Peg>1</Has_Peg>", "<Has_Peg>yes</Has_Peg>",
      "coupe_variants.xtbl:69:20: warning: Has_Peg 'yes' is neither '1' nor '0': it reads as no [-Wyes-no]\n"},
     {true, "<Slot>engine</Slot>", "<Slot>motor</Slot>",
@@ -125,6 +133,10 @@ const mistake MISTAKES[] = {
      "here\n"},
     {true, "<Type>PIMPED</Type>", "<Type>Pimpd</Type>",
      "coupe_variants.xtbl:68:17: warning: Type 'Pimpd' is not one of rich, poor, riced, pimped or normal: it "
+     "reads as normal; did you mean 'pimped'? [-Wunknown-type]\n"},
+    // Names are near one another in any case: as written, PIMPD is six edits from pimped.
+    {true, "<Type>PIMPED</Type>", "<Type>PIMPD</Type>",
+     "coupe_variants.xtbl:68:17: warning: Type 'PIMPD' is not one of rich, poor, riced, pimped or normal: it "
      "reads as normal; did you mean 'pimped'? [-Wunknown-type]\n"},
     {true, "<Color_Slot>Primary</Color_Slot>", "<Color_Slot>primary</Color_Slot>",
      "coupe_variants.xtbl:45:86: warning: no color 'primary' in component 'paint' (color names keep their "
@@ -173,6 +185,83 @@ const mistake MISTAKES[] = {
      "coupe_variants.xtbl:65:17: warning: a second variant named 'coupe_stock': lookups by name find the "
      "first [-Wduplicate-name]\ncoupe_variants.xtbl:8:17: note: the first variant 'coupe_stock' is here\n"},
 };
+
+// The text with `count` copies of `piece` put in front of the first `before`.
+std::string with_copies(const std::string& text, const std::string& before, const std::string& piece,
+                        size_t count)
+{
+    std::string copies;
+    for (size_t i = 0; i < count; ++i)
+    {
+        copies += piece;
+    }
+    return changed(text, before, copies + before);
+}
+
+size_t occurrences(const std::string& text, const std::string& piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    {
+        ++n;
+    }
+    return n;
+}
+
+// The limits the readers enforce are told one past the limit, and not at it.
+TEST(table_check, count_limits_are_told_one_past_the_limit_only)
+{
+    const std::string slot = "<Slot><Name>extra</Name><Components></Components></Slot>\n";
+    const std::string required =
+        "<Required_Element><Slot>wheels</Slot><Component>sport_rims</Component></Required_Element>";
+    const std::string element =
+        "<Component_Element><Slot>wheels</Slot><Component>sport_rims</Component></Component_Element>";
+    const struct
+    {
+        bool in_variants;
+        const char* before;
+        std::string piece;
+        size_t at_limit; // copies that bring the example to the limit
+        const char* told;
+    } limits[] = {
+        {false, "</Component_Slots>", slot, 256 - 9,
+         "error: more than 256 slots: the read fails [-Wcount-limit]"},
+        {false, "</Required_list>", required, 64 - 1,
+         "error: more than 64 required components in the table: the read fails [-Wcount-limit]"},
+        {true, "</Components>\n                </Component_Chance>", element, 255 - 2,
+         "error: the chance names 256 components, more than 255: the read fails [-Wcount-limit]"},
+        {false, "body_paint, body_trim</Material_List>", "m, ", 128 - 2,
+         "error: 'Material_List' holds 129 items, more than 128: the read fails [-Wcount-limit]"},
+        {false, "</Palettes>", "<Palette><Name>p</Name><Price>0</Price></Palette>", 255 - 2,
+         "error: more than 255 'Palette' in 'Palettes': the read fails [-Wcount-limit]"},
+    };
+    for (const auto& limit : limits)
+    {
+        for (size_t extra : {size_t{0}, size_t{1}})
+        {
+            const std::string& base = limit.in_variants ? variants_text() : customization_text();
+            std::string text = with_copies(base, limit.before, limit.piece, limit.at_limit + extra);
+            std::string found = all_text(limit.in_variants ? check_pair(customization_text(), text)
+                                                           : check_pair(text, variants_text()));
+            EXPECT_EQ(occurrences(found, "[-Wcount-limit]"), extra) << limit.told << "\n" << found;
+            EXPECT_EQ(occurrences(found, limit.told), extra) << found;
+        }
+    }
+}
+
+// A third of one name is told against the first, as the second is.
+TEST(table_check, a_name_taken_three_times_is_told_twice_against_the_first)
+{
+    std::string variants = changed(variants_text(), "<Name>coupe_street</Name>", "<Name>coupe_stock</Name>");
+    variants = changed(variants, "<Name>coupe_police</Name>", "<Name>coupe_stock</Name>");
+    EXPECT_EQ(
+        all_text(check_pair(customization_text(), variants)),
+        "coupe_variants.xtbl:65:17: warning: a second variant named 'coupe_stock': lookups by name find the "
+        "first [-Wduplicate-name]\ncoupe_variants.xtbl:8:17: note: the first variant 'coupe_stock' is here\n"
+        "coupe_variants.xtbl:111:17: warning: a second variant named 'coupe_stock': lookups by name find the "
+        "first [-Wduplicate-name]\ncoupe_variants.xtbl:8:17: note: the first variant 'coupe_stock' is "
+        "here\n");
+}
 
 TEST(table_check, each_mistake_reports_its_lines)
 {

@@ -171,12 +171,23 @@ TEST_F(diagnostics, run_findings_name_the_option_or_the_path)
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "folder.xtbl: error: is a folder, not a table file [-Wtable-path]\n");
     EXPECT_NE(folder.out.find("appears to be locked"), std::string::npos);
+    // A finding about the whole file has no place in it: line and column 0.
+    separate_run folder_json =
+        run_separately(YLIB_TOOL_MOLVAR, "molvar",
+                       {"-working_dir", "out/", "-vehicle", "coupe", "-cust_table", "folder.xtbl",
+                        "-variant_table", "v.xtbl", "-diagnostics-format", "json"},
+                       folder_, folder_);
+    EXPECT_EQ(folder_json.err,
+              "[\n  {\"file\": \"folder.xtbl\", \"line\": 0, \"column\": 0, \"end_line\": 0, "
+              "\"end_column\": 0, \"severity\": \"error\", \"class\": \"table-path\", \"message\": \"is a "
+              "folder, not a table file\", \"notes\": []}\n]\n");
 
     separate_run glued = crunch({}, {"-working_dir", "out"});
     EXPECT_EQ(glued.status, 0);
     EXPECT_EQ(glued.err, "molvar: warning: -working_dir 'out' does not end with a separator: the target is "
                          "written as 'outcoupe.cvtf_pc' [-Wworking-dir]\n");
     EXPECT_TRUE(fs::exists(folder_ / "outcoupe.cvtf_pc"));
+    EXPECT_EQ(crunch({"-Wno-working-dir"}, {"-working_dir", "out"}).err, "");
 
     write_tables(replace_first(customization_, "<Price>2500</Price>", "<Price>2500</Prise>"), variants_);
     separate_run broken = crunch();
@@ -202,8 +213,12 @@ TEST_F(diagnostics, werror_fails_the_crunch_and_leaves_the_earlier_target)
     EXPECT_NE(failed.out.find("crunch of 'coupe' failed.\n"), std::string::npos);
     EXPECT_EQ(failed.out.find("Writing out target"), std::string::npos);
 
-    // A silenced class does not count; turned back on, it does again.
+    // A silenced class does not count (its name in any case, as every option); turned back on, it
+    // does again.
     EXPECT_EQ(crunch({"-Werror", "-Wno-unknown-element"}).status, 0);
+    separate_run upper = crunch({"-Werror", "-WNO-Unknown-Element"});
+    EXPECT_EQ(upper.status, 0);
+    EXPECT_EQ(upper.err, "");
     separate_run back_on = crunch({"-Werror", "-Wno-unknown-element", "-Wunknown-element"});
     EXPECT_EQ(back_on.status, 1);
     EXPECT_NE(back_on.err.find("'Prise'"), std::string::npos);
@@ -247,6 +262,15 @@ TEST_F(diagnostics, json_and_sarif_go_to_the_diagnostics_file)
     EXPECT_NE(sarif.err.find("\"version\": \"2.1.0\""), std::string::npos);
     EXPECT_NE(sarif.err.find("\"ruleId\": \"unresolved-reference\""), std::string::npos);
     EXPECT_NE(sarif.err.find("\"startLine\": 78, \"startColumn\": 70"), std::string::npos);
+
+    // A diagnostics file that cannot be written fails the crunch before the target is written.
+    fs::create_directories(folder_ / "findings.d");
+    fs::remove(folder_ / "out/coupe.cvtf_pc");
+    separate_run unwritable = crunch({"-diagnostics-file", "findings.d"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.err,
+              "molvar: error: could not write the diagnostics file 'findings.d': Is a directory\n");
+    EXPECT_FALSE(fs::exists(folder_ / "out/coupe.cvtf_pc"));
 
     separate_run bad = crunch({"-diagnostics-format", "xml"});
     EXPECT_EQ(bad.status, 1);

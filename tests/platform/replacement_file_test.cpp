@@ -14,12 +14,14 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <memory>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -220,19 +222,24 @@ TEST_P(replacement_file_test, AFailedWriteNeverReachesTheTarget)
     expect_folder_holds({"car.cvtf_pc"});
 }
 
-// A name near the system's limit of 255 bytes: the hidden name the new file has first must still
-// fit, for a new target and for one that is replaced.
-TEST_P(replacement_file_test, ANameOf240CharactersIsWrittenAndReplaced)
+// Names near and at the system's limit of 255 bytes: the hidden name the new file has first must
+// still fit, for a new target and for one that is replaced.
+TEST_P(replacement_file_test, NamesUpToTheSystemsLimitAreWrittenAndReplaced)
 {
-    const fs::path target = folder_ / (std::string(232, 'n') + ".cvtf_pc");
-    ASSERT_EQ(target.filename().string().size(), 240u);
-    for (const char* bytes : {"first", "second"})
+    for (size_t length : {240u, 255u})
     {
-        int error = 0;
-        EXPECT_TRUE(platform::replace_file(target.c_str(), bytes, std::strlen(bytes), &error)) << error;
-        EXPECT_EQ(read_all(target), bytes);
+        const fs::path target = folder_ / (std::string(length - 8, 'n') + ".cvtf_pc");
+        ASSERT_EQ(target.filename().string().size(), length);
+        for (const char* bytes : {"first", "second"})
+        {
+            int error = 0;
+            EXPECT_TRUE(platform::replace_file(target.c_str(), bytes, std::strlen(bytes), &error))
+                << length << ": " << std::strerror(error);
+            EXPECT_EQ(read_all(target), bytes);
+        }
+        fs::remove(target);
     }
-    expect_folder_holds({target.filename().string()});
+    expect_folder_holds({});
 }
 
 // From here on every close of this process fails with EIO, as a file system that reports a lost
@@ -295,9 +302,9 @@ std::vector<fs::path> hidden_files(const fs::path& folder)
     return found;
 }
 
-void make_old(const fs::path& path)
+void make_old(const fs::path& path, std::chrono::seconds age = std::chrono::hours(2))
 {
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
 }
 
 // A run killed after its file got its hidden name leaves that file; a later replacement in the
@@ -348,6 +355,10 @@ TEST_P(replacement_file_test, LeftoversOfKilledRunsAreRemovedByALaterRun)
     // An old leftover at a slot no writer needs now goes at the next rename all the same.
     write_all(folder_ / ".car.cvtf_pc.5.tmp", "left");
     make_old(folder_ / ".car.cvtf_pc.5.tmp");
+    // One a minute short of the age may still be a slow run's file: it stays.
+    const std::string young = ".car.cvtf_pc.6.tmp";
+    write_all(folder_ / young, "young");
+    make_old(folder_ / young, std::chrono::seconds(platform::REPLACEMENT_LEFTOVER_AGE_SECONDS - 60));
 
     // Fresh, the leftover may still be a run at work: it stays.
     ASSERT_TRUE(platform::replace_file(target_.c_str(), "new", 3, nullptr));
@@ -356,9 +367,41 @@ TEST_P(replacement_file_test, LeftoversOfKilledRunsAreRemovedByALaterRun)
     make_old(folder_ / leftover);
     ASSERT_TRUE(platform::replace_file(target_.c_str(), "newer", 5, nullptr));
     EXPECT_EQ(read_all(target_), "newer");
-    expect_folder_holds({"car.cvtf_pc", busy_name, lookalikes[0], lookalikes[1], lookalikes[2]});
+    expect_folder_holds({"car.cvtf_pc", busy_name, young, lookalikes[0], lookalikes[1], lookalikes[2]});
     ASSERT_TRUE(busy.commit()) << "the busy writer was left alone";
     EXPECT_EQ(read_all(target_), "busy");
+}
+
+// More writers of one target at once than it has hidden names: a writer that finds every name
+// held waits for one to come free (the others hold theirs only until their rename) instead of
+// failing the run.
+TEST_P(replacement_file_test, AWriterBeyondTheHiddenNamesWaitsForOneToComeFree)
+{
+    std::vector<std::unique_ptr<platform::replacement_file>> holders;
+    for (int i = 0; i < platform::REPLACEMENT_HIDDEN_SLOTS; ++i)
+    {
+        holders.push_back(std::make_unique<platform::replacement_file>());
+        ASSERT_TRUE(holders.back()->open(target_.c_str()) && holders.back()->write("held", 4) &&
+                    holders.back()->prepare())
+            << i;
+    }
+    std::thread frees_one(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(holders[0]->commit());
+        });
+    platform::replacement_file late;
+    bool ready = late.open(target_.c_str()) && late.write("late", 4) && late.prepare();
+    frees_one.join();
+    ASSERT_TRUE(ready) << std::strerror(late.error());
+    for (size_t i = 1; i < holders.size(); ++i)
+    {
+        EXPECT_TRUE(holders[i]->commit()) << i;
+    }
+    ASSERT_TRUE(late.commit());
+    EXPECT_EQ(read_all(target_), "late");
+    expect_folder_holds({"car.cvtf_pc"});
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, replacement_file_test, ::testing::Values(false, true),

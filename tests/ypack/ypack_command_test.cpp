@@ -158,6 +158,33 @@ TEST_F(ypack_command, a_folder_tree_comes_back_byte_for_byte_through_create_and_
                                         "src/tables/empty.xtbl"}));
 }
 
+// Extracting over files that are there replaces their bytes and keeps their modes; a file without
+// any write bit (one source control left read-only) is refused, for every user, and then no file
+// is written.
+TEST_F(ypack_command, extract_over_files_keeps_their_modes_and_refuses_read_only_ones)
+{
+    make_tree(folder_ / "src");
+    ASSERT_EQ(ypack({"create", "tree.pack", "-C", "src", "."}).status, 0);
+    ASSERT_EQ(ypack({"extract", "-C", "back", "tree.pack"}).status, 0);
+    const fs::perms odd = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    write_all(folder_ / "back/README", "changed");
+    fs::permissions(folder_ / "back/README", odd);
+    tool_run replaced = ypack({"extract", "-C", "back", "tree.pack"});
+    ASSERT_EQ(replaced.status, 0) << replaced.output;
+    EXPECT_EQ(read_all(folder_ / "back/README"), "read me\n");
+    EXPECT_EQ(fs::status(folder_ / "back/README").permissions(), odd);
+
+    write_all(folder_ / "back/README", "changed");
+    write_all(folder_ / "back/tables/empty.xtbl", "changed too");
+    fs::permissions(folder_ / "back/README", fs::perms::owner_read | fs::perms::group_read);
+    tool_run refused = ypack({"extract", "-C", "back", "tree.pack"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("README: cannot be written (Permission denied)"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(read_all(folder_ / "back/README"), "changed");
+    EXPECT_EQ(read_all(folder_ / "back/tables/empty.xtbl"), "changed too");
+}
+
 // A name near the system's limit of 255 bytes: the hidden names the files are written under
 // first must still fit, for a new file and for one that replaces another.
 TEST_F(ypack_command, a_name_of_240_characters_comes_back_through_create_and_extract)

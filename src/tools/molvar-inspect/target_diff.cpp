@@ -147,7 +147,9 @@ private:
     // a list of n records pairs in n log n whatever its names.
     void lists(const std::vector<tree_node>& a, const std::vector<tree_node>& b)
     {
-        std::map<std::string_view, size_t> by_label;
+        // Records of one label (two variants of one name) pair in their order: the first of a
+        // label with the first, the second with the second.
+        std::multimap<std::string_view, size_t> by_label;
         for (size_t j = 0; j < b.size(); ++j)
         {
             by_label.emplace(b[j].label, j);
@@ -156,11 +158,12 @@ private:
         std::vector<bool> taken(b.size(), false);
         for (size_t i = 0; i < a.size(); ++i)
         {
-            auto it = by_label.find(a[i].label);
-            if (it != by_label.end() && !taken[it->second])
+            auto it = by_label.lower_bound(a[i].label); // the earliest of its label
+            if (it != by_label.end() && it->first == a[i].label)
             {
                 partner[i] = &b[it->second];
                 taken[it->second] = true;
+                by_label.erase(it);
             }
         }
         pair_by_identity(a, b, partner, taken);

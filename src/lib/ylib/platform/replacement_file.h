@@ -10,7 +10,8 @@
 //
 // The new file is an unnamed file of the folder (O_TMPFILE) where the file system allows it,
 // linked under a hidden name (".<name>.<slot>.tmp": <name> cut to 120 characters, <slot> the first
-// of 16 that no other writer of that name holds) only just before the rename. Elsewhere it has that
+// of 16 that no other writer of that name holds, waiting for one to come free when all are) only
+// just before the rename. Elsewhere it has that
 // hidden name from the start. A failed or abandoned file is removed. A run killed while its file
 // has the hidden name (all its writing time on a file system without unnamed files, an instant
 // otherwise) leaves it behind; every writer holds its file locked from the moment it is made until
@@ -57,8 +58,8 @@ public:
     // existing file without write bits (EACCES), a folder (EISDIR) or no regular file at all (a
     // device, a pipe, a socket: EPERM), when its folder is missing (ENOENT) or refuses a new
     // file, or when the name is empty or too long. EEXIST when all 16 hidden names of the target
-    // are held by writers at work (on a file system without unnamed files; elsewhere the name is
-    // taken by prepare, which then answers EEXIST).
+    // stay held by writers at work for REPLACEMENT_SLOT_WAIT_MILLISECONDS (on a file system without
+    // unnamed files; elsewhere the name is taken by prepare, which then answers EEXIST).
     bool open(const char* path);
 
     // Appends bytes. False when the system refused any of them (ENOSPC, EFBIG, EIO); after the
@@ -113,6 +114,8 @@ constexpr long REPLACEMENT_LEFTOVER_AGE_SECONDS = 10 * 60;
 
 // A hidden name is one of this many slots; a writer takes the first free one.
 constexpr int REPLACEMENT_HIDDEN_SLOTS = 16;
+// A writer that finds every slot held tries them again for this long before it answers EEXIST.
+constexpr long REPLACEMENT_SLOT_WAIT_MILLISECONDS = 5000;
 
 // The whole file in one call: open, write, commit. Answers false with *error set (when error
 // is not null) to the reason of the step that failed.

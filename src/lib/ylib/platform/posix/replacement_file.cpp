@@ -63,6 +63,9 @@ bool has_write_bit(mode_t mode)
 // with every write and renames it right after its close.
 constexpr time_t LEFTOVER_AGE_SECONDS = REPLACEMENT_LEFTOVER_AGE_SECONDS;
 
+// How often a writer that found every hidden name held looks again.
+constexpr long SLOT_RETRY_MILLISECONDS = 2;
+
 // Removes the file when it is an old regular file that no writer holds: every writer keeps its
 // file locked from the moment it is made until its close, and the system drops the lock of a
 // process that died, however it died. True when it was removed.
@@ -181,28 +184,40 @@ std::string replacement_file::hidden_name(int slot) const
 
 bool replacement_file::name_hidden(bool create)
 {
-    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
+    // Writers of one target hold its names only until their rename (an unnamed file from its
+    // link, a named one for its writing time): when every name is held, they are tried again
+    // for a while, so that many runs of one vehicle at once all succeed.
+    for (long waited = 0;; waited += SLOT_RETRY_MILLISECONDS)
     {
-        std::string name = hidden_name(slot);
-        // A slot taken by a leftover is freed and tried once more; one a writer holds is passed.
-        for (int attempt = 0; attempt < 2; ++attempt)
+        for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
         {
-            if (create ? create_locked(name) : link_unnamed_as(name))
+            std::string name = hidden_name(slot);
+            // A slot taken by a leftover is freed and tried once more; one a writer holds is
+            // passed.
+            for (int attempt = 0; attempt < 2; ++attempt)
             {
-                hidden_ = name;
-                return true;
-            }
-            if (errno != EEXIST)
-            {
-                return fail(errno);
-            }
-            if (!remove_if_abandoned(name))
-            {
-                break;
+                if (create ? create_locked(name) : link_unnamed_as(name))
+                {
+                    hidden_ = name;
+                    return true;
+                }
+                if (errno != EEXIST)
+                {
+                    return fail(errno);
+                }
+                if (!remove_if_abandoned(name))
+                {
+                    break;
+                }
             }
         }
+        if (waited >= REPLACEMENT_SLOT_WAIT_MILLISECONDS)
+        {
+            return fail(EEXIST);
+        }
+        const struct timespec pause = {0, SLOT_RETRY_MILLISECONDS * 1000000L};
+        ::nanosleep(&pause, nullptr);
     }
-    return fail(EEXIST);
 }
 
 bool replacement_file::create_locked(const std::string& name)
