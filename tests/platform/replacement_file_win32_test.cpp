@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 #include <windows.h>
 
 namespace
@@ -79,6 +82,36 @@ TEST(replacement_file_win32, an_abandoned_file_leaves_the_target_and_nothing_bes
         ASSERT_TRUE(out.write("half", 4));
     }
     EXPECT_EQ(read_all("car.cvtf_pc"), "the previous target");
+    EXPECT_EQ(entries_here(), 1u);
+}
+
+// More writers of one target at once than it has hidden names: the one beyond them waits for a
+// name to come free instead of failing the run.
+TEST(replacement_file_win32, a_writer_beyond_the_hidden_names_waits_for_one_to_come_free)
+{
+    scratch_dir dir;
+    std::vector<std::unique_ptr<platform::replacement_file>> holders;
+    for (int i = 0; i < platform::REPLACEMENT_HIDDEN_SLOTS; ++i)
+    {
+        holders.push_back(std::make_unique<platform::replacement_file>());
+        ASSERT_TRUE(holders.back()->open("car.cvtf_pc") && holders.back()->write("held", 4)) << i;
+    }
+    std::thread frees_one(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(holders[0]->commit());
+        });
+    platform::replacement_file late;
+    bool ready = late.open("car.cvtf_pc") && late.write("late", 4);
+    frees_one.join();
+    ASSERT_TRUE(ready) << late.error();
+    for (size_t i = 1; i < holders.size(); ++i)
+    {
+        EXPECT_TRUE(holders[i]->commit()) << i;
+    }
+    ASSERT_TRUE(late.commit());
+    EXPECT_EQ(read_all("car.cvtf_pc"), "late");
     EXPECT_EQ(entries_here(), 1u);
 }
 

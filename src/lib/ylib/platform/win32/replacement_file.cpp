@@ -11,6 +11,9 @@ namespace platform
 namespace
 {
 
+// How long a writer waits between two looks for a free hidden name.
+constexpr long SLOT_RETRY_MILLISECONDS = 2;
+
 std::string folder_of(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -119,32 +122,44 @@ void replacement_file::remove_leftovers() const
 
 bool replacement_file::open_hidden()
 {
-    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
+    // Writers of one target hold its names only for their writing time: when every name is
+    // held, they are tried again for a while, so that many runs of one vehicle at once all
+    // succeed.
+    for (long waited = 0;; waited += SLOT_RETRY_MILLISECONDS)
     {
-        std::string name = hidden_name(slot);
-        // A slot taken by a leftover is freed and tried once more; one a writer holds is passed.
-        for (int attempt = 0; attempt < 2; ++attempt)
+        for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
         {
-            // Hidden, as the dot-name is on other systems; a run killed before its commit leaves it.
-            HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (file != INVALID_HANDLE_VALUE)
+            std::string name = hidden_name(slot);
+            // A slot taken by a leftover is freed and tried once more; one a writer holds is
+            // passed.
+            for (int attempt = 0; attempt < 2; ++attempt)
             {
-                fd_ = win32::from_handle(file);
-                hidden_ = name;
-                return true;
-            }
-            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            {
-                return fail(win32::set_errno_from_last_error());
-            }
-            if (!remove_if_abandoned(name))
-            {
-                break;
+                // Hidden, as the dot-name is on other systems; a run killed before its commit
+                // leaves it.
+                HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
+                if (file != INVALID_HANDLE_VALUE)
+                {
+                    fd_ = win32::from_handle(file);
+                    hidden_ = name;
+                    return true;
+                }
+                if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+                {
+                    return fail(win32::set_errno_from_last_error());
+                }
+                if (!remove_if_abandoned(name))
+                {
+                    break;
+                }
             }
         }
+        if (waited >= REPLACEMENT_SLOT_WAIT_MILLISECONDS)
+        {
+            return fail(EEXIST);
+        }
+        Sleep(SLOT_RETRY_MILLISECONDS);
     }
-    return fail(EEXIST);
 }
 
 bool replacement_file::write(const void* bytes, size_t count)
