@@ -93,6 +93,9 @@ private:
     std::string hidden_prefix() const;
     std::string hidden_name(int slot) const;
     bool name_hidden(bool create);
+    // Each system's: makes the new file under the hidden name (create) or links the unnamed one
+    // there. False with *error set, EEXIST when a file has that name already.
+    bool take_hidden_name(const std::string& name, bool create, int* error);
     bool create_locked(const std::string& name);
     bool link_unnamed_as(const std::string& name) const;
     void remove_leftovers() const;

@@ -1,5 +1,6 @@
 #include "platform/replacement_file.h"
 
+#include "platform/common/replacement_file_common.h"
 #include "platform/system_path.h"
 
 #include <atomic>
@@ -38,22 +39,6 @@ std::string resolved_target(const char* name)
     return name;
 }
 
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-    {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool has_write_bit(mode_t mode)
 {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
@@ -63,13 +48,12 @@ bool has_write_bit(mode_t mode)
 // with every write and renames it right after its close.
 constexpr time_t LEFTOVER_AGE_SECONDS = REPLACEMENT_LEFTOVER_AGE_SECONDS;
 
-// How often a writer that found every hidden name held looks again.
-constexpr long SLOT_RETRY_MILLISECONDS = 2;
+} // namespace
 
 // Removes the file when it is an old regular file that no writer holds: every writer keeps its
 // file locked from the moment it is made until its close, and the system drops the lock of a
 // process that died, however it died. True when it was removed.
-bool remove_if_abandoned(const std::string& name)
+bool replacement_detail::remove_if_abandoned(const std::string& name)
 {
     struct stat status;
     if (::lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -87,20 +71,10 @@ bool remove_if_abandoned(const std::string& name)
     return removed;
 }
 
-} // namespace
-
-replacement_file::~replacement_file()
+void replacement_detail::pause_milliseconds(long milliseconds)
 {
-    abandon();
-}
-
-bool replacement_file::fail(int error)
-{
-    if (error_ == 0)
-    {
-        error_ = error != 0 ? error : EIO;
-    }
-    return false;
+    const struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    ::nanosleep(&pause, nullptr);
 }
 
 bool replacement_file::open(const char* path)
@@ -113,7 +87,7 @@ bool replacement_file::open(const char* path)
         return fail(name.ok() ? ENOENT : ENAMETOOLONG);
     }
     target_ = resolved_target(name.c_str());
-    folder_ = folder_of(target_);
+    folder_ = replacement_detail::folder_of(target_);
     struct stat old;
     bool replaces = ::stat(target_.c_str(), &old) == 0;
     if (replaces && S_ISDIR(old.st_mode))
@@ -163,61 +137,14 @@ bool replacement_file::open_unnamed()
     return unnamed_;
 }
 
-std::string replacement_file::hidden_prefix() const
+bool replacement_file::take_hidden_name(const std::string& name, bool create, int* error)
 {
-    return "." + base_of(target_).substr(0, REPLACEMENT_BASE_LENGTH) + ".";
-}
-
-void replacement_file::remove_leftovers() const
-{
-    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
+    if (create ? create_locked(name) : link_unnamed_as(name))
     {
-        remove_if_abandoned(hidden_name(slot));
+        return true;
     }
-}
-
-std::string replacement_file::hidden_name(int slot) const
-{
-    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
-    return folder + hidden_prefix() + std::to_string(slot) + ".tmp";
-}
-
-bool replacement_file::name_hidden(bool create)
-{
-    // Writers of one target hold its names only until their rename (an unnamed file from its
-    // link, a named one for its writing time): when every name is held, they are tried again
-    // for a while, so that many runs of one vehicle at once all succeed.
-    for (long waited = 0;; waited += SLOT_RETRY_MILLISECONDS)
-    {
-        for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
-        {
-            std::string name = hidden_name(slot);
-            // A slot taken by a leftover is freed and tried once more; one a writer holds is
-            // passed.
-            for (int attempt = 0; attempt < 2; ++attempt)
-            {
-                if (create ? create_locked(name) : link_unnamed_as(name))
-                {
-                    hidden_ = name;
-                    return true;
-                }
-                if (errno != EEXIST)
-                {
-                    return fail(errno);
-                }
-                if (!remove_if_abandoned(name))
-                {
-                    break;
-                }
-            }
-        }
-        if (waited >= REPLACEMENT_SLOT_WAIT_MILLISECONDS)
-        {
-            return fail(EEXIST);
-        }
-        const struct timespec pause = {0, SLOT_RETRY_MILLISECONDS * 1000000L};
-        ::nanosleep(&pause, nullptr);
-    }
+    *error = errno;
+    return false;
 }
 
 bool replacement_file::create_locked(const std::string& name)
@@ -346,17 +273,6 @@ void replacement_file::abandon()
 void replacement_file_force_hidden_names(bool force)
 {
     Force_hidden_names.store(force);
-}
-
-bool replace_file(const char* path, const void* bytes, size_t count, int* error)
-{
-    replacement_file file;
-    bool done = file.open(path) && file.write(bytes, count) && file.commit();
-    if (!done && error != nullptr)
-    {
-        *error = file.error();
-    }
-    return done;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/replacement_file.h"
 
+#include "platform/common/replacement_file_common.h"
 #include "platform/system_path.h"
 #include "platform/win32/win32_handle.h"
 
@@ -8,43 +9,6 @@
 
 namespace platform
 {
-namespace
-{
-
-// How long a writer waits between two looks for a free hidden name.
-constexpr long SLOT_RETRY_MILLISECONDS = 2;
-
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-    {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
-replacement_file::~replacement_file()
-{
-    abandon();
-}
-
-bool replacement_file::fail(int error)
-{
-    if (error_ == 0)
-    {
-        error_ = error != 0 ? error : EIO;
-    }
-    return false;
-}
 
 bool replacement_file::open(const char* path)
 {
@@ -56,7 +20,7 @@ bool replacement_file::open(const char* path)
         return fail(name.ok() ? ENOENT : ENAMETOOLONG);
     }
     target_ = name.c_str();
-    folder_ = folder_of(target_);
+    folder_ = replacement_detail::folder_of(target_);
     WIN32_FILE_ATTRIBUTE_DATA old;
     bool replaces = GetFileAttributesExA(target_.c_str(), GetFileExInfoStandard, &old) != 0;
     if (replaces && (old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -76,24 +40,10 @@ bool replacement_file::open(const char* path)
     return open_hidden();
 }
 
-std::string replacement_file::hidden_prefix() const
-{
-    return "." + base_of(target_).substr(0, REPLACEMENT_BASE_LENGTH) + ".";
-}
-
-std::string replacement_file::hidden_name(int slot) const
-{
-    std::string folder = folder_ == "/" ? "/" : folder_ + "/";
-    return folder + hidden_prefix() + std::to_string(slot) + ".tmp";
-}
-
-namespace
-{
-
 // Removes the file when it is old and no writer holds it: a writer opens its file without delete
 // sharing, so DeleteFile fails while any writer holds it, and the system closes the handles of a
 // process that died, however it died. True when it was removed.
-bool remove_if_abandoned(const std::string& name)
+bool replacement_detail::remove_if_abandoned(const std::string& name)
 {
     WIN32_FILE_ATTRIBUTE_DATA status;
     if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &status) ||
@@ -110,56 +60,31 @@ bool remove_if_abandoned(const std::string& name)
     return ticks(now) > ticks(status.ftLastWriteTime) + age && DeleteFileA(name.c_str()) != 0;
 }
 
-} // namespace
-
-void replacement_file::remove_leftovers() const
+void replacement_detail::pause_milliseconds(long milliseconds)
 {
-    for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
-    {
-        remove_if_abandoned(hidden_name(slot));
-    }
+    Sleep(static_cast<DWORD>(milliseconds));
 }
 
 bool replacement_file::open_hidden()
 {
-    // Writers of one target hold its names only for their writing time: when every name is
-    // held, they are tried again for a while, so that many runs of one vehicle at once all
-    // succeed.
-    for (long waited = 0;; waited += SLOT_RETRY_MILLISECONDS)
+    return name_hidden(true);
+}
+
+// Windows has no unnamed files: every new file is made under its hidden name.
+bool replacement_file::take_hidden_name(const std::string& name, bool, int* error)
+{
+    // Hidden, as the dot-name is on other systems; a run killed before its commit leaves it.
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
     {
-        for (int slot = 0; slot < REPLACEMENT_HIDDEN_SLOTS; ++slot)
-        {
-            std::string name = hidden_name(slot);
-            // A slot taken by a leftover is freed and tried once more; one a writer holds is
-            // passed.
-            for (int attempt = 0; attempt < 2; ++attempt)
-            {
-                // Hidden, as the dot-name is on other systems; a run killed before its commit
-                // leaves it.
-                HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
-                if (file != INVALID_HANDLE_VALUE)
-                {
-                    fd_ = win32::from_handle(file);
-                    hidden_ = name;
-                    return true;
-                }
-                if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-                {
-                    return fail(win32::set_errno_from_last_error());
-                }
-                if (!remove_if_abandoned(name))
-                {
-                    break;
-                }
-            }
-        }
-        if (waited >= REPLACEMENT_SLOT_WAIT_MILLISECONDS)
-        {
-            return fail(EEXIST);
-        }
-        Sleep(SLOT_RETRY_MILLISECONDS);
+        fd_ = win32::from_handle(file);
+        return true;
     }
+    DWORD code = GetLastError();
+    *error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST
+                                                                       : win32::set_errno_from_last_error();
+    return false;
 }
 
 bool replacement_file::write(const void* bytes, size_t count)
@@ -251,16 +176,5 @@ void replacement_file::abandon()
 
 // Every new file has a hidden name here: Windows has no unnamed files.
 void replacement_file_force_hidden_names(bool) {}
-
-bool replace_file(const char* path, const void* bytes, size_t count, int* error)
-{
-    replacement_file file;
-    bool done = file.open(path) && file.write(bytes, count) && file.commit();
-    if (!done && error != nullptr)
-    {
-        *error = file.error();
-    }
-    return done;
-}
 
 } // namespace platform
