@@ -1,10 +1,10 @@
 #include "platform/heap.h"
 
-#include <atomic>
+#include "platform/common/heap_common.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <malloc.h>
 #include <map>
 #include <mutex>
@@ -12,33 +12,6 @@
 
 namespace platform
 {
-
-namespace
-{
-std::atomic<int> Allocations_left{-1};
-
-bool allocation_allowed()
-{
-    int left = Allocations_left.load(std::memory_order_relaxed);
-    while (left >= 0)
-    {
-        if (left == 0)
-        {
-            return false;
-        }
-        if (Allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
-        {
-            return true;
-        }
-    }
-    return true;
-}
-} // namespace
-
-void heap_fail_after(int successes)
-{
-    Allocations_left.store(successes, std::memory_order_relaxed);
-}
 
 // The live blocks by start address, with their requested sizes. Only the heap's own calls
 // touch the map, under its mutex.
@@ -69,7 +42,7 @@ bool heap_destroy(heap* h)
 
 void* heap_alloc(heap* h, size_t bytes)
 {
-    if (!allocation_allowed())
+    if (!heap_detail::allocation_allowed())
     {
         return nullptr;
     }
@@ -95,7 +68,7 @@ void* heap_realloc(heap* h, void* block, size_t bytes)
 {
     std::lock_guard<std::mutex> guard(h->mutex);
     auto found = h->blocks.find(block);
-    if (found == h->blocks.end() || !allocation_allowed())
+    if (found == h->blocks.end() || !heap_detail::allocation_allowed())
     {
         return nullptr;
     }
@@ -136,15 +109,9 @@ size_t heap_block_size(heap* h, const void* block)
 void* heap_find_block(heap* h, const void* address)
 {
     std::lock_guard<std::mutex> guard(h->mutex);
-    auto after = h->blocks.upper_bound(address);
-    if (after == h->blocks.begin())
-    {
-        return nullptr;
-    }
-    auto holder = std::prev(after);
-    auto* start = static_cast<const char*>(holder->first);
-    size_t usable = ::malloc_usable_size(const_cast<void*>(holder->first));
-    return static_cast<const char*>(address) < start + usable ? const_cast<void*>(holder->first) : nullptr;
+    return heap_detail::block_holding(h->blocks, address,
+                                      [](const auto& entry)
+                                      { return ::malloc_usable_size(const_cast<void*>(entry.first)); });
 }
 
 void* aligned_alloc_block(size_t bytes, size_t alignment)
@@ -154,7 +121,7 @@ void* aligned_alloc_block(size_t bytes, size_t alignment)
         alignment = sizeof(void*);
     }
     void* block = nullptr;
-    if (!allocation_allowed())
+    if (!heap_detail::allocation_allowed())
     {
         return nullptr;
     }
@@ -174,7 +141,7 @@ void* aligned_realloc_block(void* block, size_t bytes, size_t alignment)
     // realloc keeps only the run time's own alignment, so larger ones take a fresh block.
     if (alignment <= alignof(std::max_align_t))
     {
-        if (!allocation_allowed())
+        if (!heap_detail::allocation_allowed())
         {
             return nullptr;
         }

@@ -1,11 +1,10 @@
 #include "platform/heap.h"
 
+#include "platform/common/heap_common.h"
 #include "platform/win32/win32_handle.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -18,25 +17,6 @@ namespace platform
 {
 namespace
 {
-
-std::atomic<int> Allocations_left{-1};
-
-bool allocation_allowed()
-{
-    int left = Allocations_left.load(std::memory_order_relaxed);
-    while (left >= 0)
-    {
-        if (left == 0)
-        {
-            return false;
-        }
-        if (Allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
-        {
-            return true;
-        }
-    }
-    return true;
-}
 
 constexpr size_t BLOCK_ALIGN = 16;
 // What a block needs beyond the bytes asked for, so that its start can move to a 16 boundary.
@@ -64,11 +44,6 @@ struct aligned_header
 };
 
 } // namespace
-
-void heap_fail_after(int successes)
-{
-    Allocations_left.store(successes, std::memory_order_relaxed);
-}
 
 struct heap
 {
@@ -108,7 +83,7 @@ bool heap_destroy(heap* h)
 
 void* heap_alloc(heap* h, size_t bytes)
 {
-    if (!allocation_allowed())
+    if (!heap_detail::allocation_allowed())
     {
         return nullptr;
     }
@@ -137,7 +112,7 @@ void* heap_realloc(heap* h, void* block, size_t bytes)
 {
     std::lock_guard<std::mutex> guard(h->mutex);
     auto found = h->blocks.find(block);
-    if (found == h->blocks.end() || !allocation_allowed())
+    if (found == h->blocks.end() || !heap_detail::allocation_allowed())
     {
         return nullptr;
     }
@@ -184,16 +159,8 @@ size_t heap_block_size(heap* h, const void* block)
 void* heap_find_block(heap* h, const void* address)
 {
     std::lock_guard<std::mutex> guard(h->mutex);
-    auto after = h->blocks.upper_bound(address);
-    if (after == h->blocks.begin())
-    {
-        return nullptr;
-    }
-    auto holder = std::prev(after);
-    auto* start = static_cast<const char*>(holder->first);
-    return static_cast<const char*>(address) < start + holder->second.usable
-               ? const_cast<void*>(holder->first)
-               : nullptr;
+    return heap_detail::block_holding(h->blocks, address,
+                                      [](const auto& entry) { return entry.second.usable; });
 }
 
 void* aligned_alloc_block(size_t bytes, size_t alignment)
@@ -202,7 +169,7 @@ void* aligned_alloc_block(size_t bytes, size_t alignment)
     {
         alignment = sizeof(void*);
     }
-    if (!allocation_allowed())
+    if (!heap_detail::allocation_allowed())
     {
         return nullptr;
     }
