@@ -1,5 +1,4 @@
-// Between the shared part of the heaps and each system's: only the implementations of heap.h
-// include this.
+// What every system's private heaps share: only the implementations of heap.h include this.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +6,6 @@
 
 namespace platform::heap_detail
 {
-
-// One allocation or resize may go ahead: false once heap_fail_after's count is used up.
-bool allocation_allowed();
 
 // The start of the block of `blocks` (a map from block start to its record) that holds
 // `address`, or null. usable_of(entry) gives the usable bytes of an entry's block.

@@ -1,6 +1,7 @@
 #include "platform/heap.h"
 
 #include "platform/common/heap_common.h"
+#include "platform/common/refusals.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +43,7 @@ bool heap_destroy(heap* h)
 
 void* heap_alloc(heap* h, size_t bytes)
 {
-    if (!heap_detail::allocation_allowed())
+    if (!refusals::allocation_allowed())
     {
         return nullptr;
     }
@@ -68,7 +69,7 @@ void* heap_realloc(heap* h, void* block, size_t bytes)
 {
     std::lock_guard<std::mutex> guard(h->mutex);
     auto found = h->blocks.find(block);
-    if (found == h->blocks.end() || !heap_detail::allocation_allowed())
+    if (found == h->blocks.end() || !refusals::allocation_allowed())
     {
         return nullptr;
     }
@@ -121,7 +122,7 @@ void* aligned_alloc_block(size_t bytes, size_t alignment)
         alignment = sizeof(void*);
     }
     void* block = nullptr;
-    if (!heap_detail::allocation_allowed())
+    if (!refusals::allocation_allowed())
     {
         return nullptr;
     }
@@ -141,7 +142,7 @@ void* aligned_realloc_block(void* block, size_t bytes, size_t alignment)
     // realloc keeps only the run time's own alignment, so larger ones take a fresh block.
     if (alignment <= alignof(std::max_align_t))
     {
-        if (!heap_detail::allocation_allowed())
+        if (!refusals::allocation_allowed())
         {
             return nullptr;
         }

@@ -1,6 +1,7 @@
 #include "platform/vmem.h"
 
-#include <atomic>
+#include "platform/common/refusals.h"
+
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,28 +12,6 @@
 
 namespace platform
 {
-namespace
-{
-std::atomic<int> Commits_left{-1};
-
-bool commit_allowed()
-{
-    int left = Commits_left.load(std::memory_order_relaxed);
-    while (left >= 0)
-    {
-        if (left == 0)
-        {
-            return false;
-        }
-        if (Commits_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
-        {
-            return true;
-        }
-    }
-    return true;
-}
-} // namespace
-
 void* vmem_reserve(size_t bytes)
 {
     void* start = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -41,7 +20,7 @@ void* vmem_reserve(size_t bytes)
 
 bool vmem_commit(void* address, size_t bytes)
 {
-    if (!commit_allowed())
+    if (!refusals::commit_allowed())
     {
         return false;
     }
@@ -75,11 +54,6 @@ bool vmem_prefault(void* address, size_t bytes)
         return true;
     }
     return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
-}
-
-void vmem_fail_commits_after(int successes)
-{
-    Commits_left.store(successes, std::memory_order_relaxed);
 }
 
 } // namespace platform

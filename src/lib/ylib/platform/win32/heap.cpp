@@ -1,6 +1,7 @@
 #include "platform/heap.h"
 
 #include "platform/common/heap_common.h"
+#include "platform/common/refusals.h"
 #include "platform/win32/win32_handle.h"
 
 #include <cstdint>
@@ -83,7 +84,7 @@ bool heap_destroy(heap* h)
 
 void* heap_alloc(heap* h, size_t bytes)
 {
-    if (!heap_detail::allocation_allowed())
+    if (!refusals::allocation_allowed())
     {
         return nullptr;
     }
@@ -112,7 +113,7 @@ void* heap_realloc(heap* h, void* block, size_t bytes)
 {
     std::lock_guard<std::mutex> guard(h->mutex);
     auto found = h->blocks.find(block);
-    if (found == h->blocks.end() || !heap_detail::allocation_allowed())
+    if (found == h->blocks.end() || !refusals::allocation_allowed())
     {
         return nullptr;
     }
@@ -169,7 +170,7 @@ void* aligned_alloc_block(size_t bytes, size_t alignment)
     {
         alignment = sizeof(void*);
     }
-    if (!heap_detail::allocation_allowed())
+    if (!refusals::allocation_allowed())
     {
         return nullptr;
     }

@@ -1,35 +1,10 @@
 #include "platform/vmem.h"
 
+#include "platform/common/refusals.h"
 #include "platform/win32/win32_handle.h"
-
-#include <atomic>
 
 namespace platform
 {
-namespace
-{
-
-std::atomic<int> Commits_left{-1};
-
-bool commit_allowed()
-{
-    int left = Commits_left.load(std::memory_order_relaxed);
-    while (left >= 0)
-    {
-        if (left == 0)
-        {
-            return false;
-        }
-        if (Commits_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
-        {
-            return true;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 void* vmem_reserve(size_t bytes)
 {
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
@@ -37,7 +12,7 @@ void* vmem_reserve(size_t bytes)
 
 bool vmem_commit(void* address, size_t bytes)
 {
-    if (!commit_allowed())
+    if (!refusals::commit_allowed())
     {
         return false;
     }
@@ -62,11 +37,6 @@ bool vmem_prefault(void* address, size_t bytes)
     // prefetch only reads them in); each page comes on its first touch, as the header allows.
     (void)address;
     return bytes == 0;
-}
-
-void vmem_fail_commits_after(int successes)
-{
-    Commits_left.store(successes, std::memory_order_relaxed);
 }
 
 } // namespace platform
