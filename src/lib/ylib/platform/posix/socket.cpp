@@ -1,5 +1,7 @@
 #include "platform/socket.h"
 
+#include "platform/common/socket_common.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -11,10 +13,12 @@
 
 namespace platform
 {
+
+using socket_detail::Last_error;
+
 namespace
 {
 std::atomic<int> Started{0};
-thread_local long Last_error = 0;
 
 uint64_t monotonic_milliseconds()
 {
@@ -50,8 +54,10 @@ bool wait_ready(socket_handle socket, short events, uint64_t deadline)
     }
 }
 
+} // namespace
+
 // Starts a connect on the non-blocking socket and waits for its outcome.
-connect_result connect_once(socket_handle socket, uint16_t port, unsigned timeout_ms)
+connect_result socket_detail::connect_once(socket_handle socket, uint16_t port, unsigned timeout_ms)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -84,7 +90,6 @@ connect_result connect_once(socket_handle socket, uint16_t port, unsigned timeou
     Last_error = error;
     return error == ETIMEDOUT ? connect_result::timed_out : connect_result::refused;
 }
-} // namespace
 
 bool sockets_startup()
 {
@@ -114,32 +119,6 @@ socket_handle tcp_socket()
         return INVALID_SOCKET_HANDLE;
     }
     return fd;
-}
-
-long socket_last_error()
-{
-    return Last_error;
-}
-
-connect_result tcp_connect_local(socket_handle& socket, uint16_t port, unsigned timeout_ms)
-{
-    if (socket == INVALID_SOCKET_HANDLE)
-    {
-        Last_error = EBADF;
-        return connect_result::refused;
-    }
-    connect_result result = connect_once(socket, port, timeout_ms);
-    if (result == connect_result::connected)
-    {
-        return result;
-    }
-    socket_handle fresh = tcp_socket();
-    if (fresh != INVALID_SOCKET_HANDLE)
-    {
-        ::close(socket);
-        socket = fresh;
-    }
-    return result;
 }
 
 bool socket_send(socket_handle socket, const void* data, size_t size, unsigned timeout_ms)

@@ -1,5 +1,7 @@
 #include "platform/socket.h"
 
+#include "platform/common/socket_common.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -10,12 +12,14 @@
 
 namespace platform
 {
+
+using socket_detail::Last_error;
+
 namespace
 {
 
 std::mutex Started_mutex;
 int Started = 0;
-thread_local long Last_error = 0;
 
 uint64_t monotonic_milliseconds()
 {
@@ -68,7 +72,9 @@ bool wait_ready(socket_handle socket, bool for_write, uint64_t deadline)
     return true;
 }
 
-connect_result connect_once(socket_handle socket, uint16_t port, unsigned timeout_ms)
+} // namespace
+
+connect_result socket_detail::connect_once(socket_handle socket, uint16_t port, unsigned timeout_ms)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -103,8 +109,6 @@ connect_result connect_once(socket_handle socket, uint16_t port, unsigned timeou
     Last_error = error_number(outcome);
     return outcome == WSAETIMEDOUT ? connect_result::timed_out : connect_result::refused;
 }
-
-} // namespace
 
 bool sockets_startup()
 {
@@ -149,32 +153,6 @@ socket_handle tcp_socket()
     u_long non_blocking = 1;
     ::ioctlsocket(made, FIONBIO, &non_blocking);
     return static_cast<socket_handle>(made);
-}
-
-long socket_last_error()
-{
-    return Last_error;
-}
-
-connect_result tcp_connect_local(socket_handle& socket, uint16_t port, unsigned timeout_ms)
-{
-    if (socket == INVALID_SOCKET_HANDLE)
-    {
-        Last_error = EBADF;
-        return connect_result::refused;
-    }
-    connect_result result = connect_once(socket, port, timeout_ms);
-    if (result == connect_result::connected)
-    {
-        return result;
-    }
-    socket_handle fresh = tcp_socket();
-    if (fresh != INVALID_SOCKET_HANDLE)
-    {
-        ::closesocket(static_cast<SOCKET>(socket));
-        socket = fresh;
-    }
-    return result;
 }
 
 bool socket_send(socket_handle socket, const void* data, size_t size, unsigned timeout_ms)
