@@ -33,7 +33,7 @@ diagnostic finding_with_everything()
             "unknown-element",
             "element 'Prise\x1b' is not read",
             {{"other.xtbl", {7, 2}, "the first is \"here\"\x7f"}},
-            diagnostic_fix{{3, 5}, {3, 10}, "Price"}};
+            diagnostic_fix{{{{3, 5}, {3, 10}, "Price"}}}};
 }
 
 TEST(diagnostic_forms, text_shows_control_bytes_of_names_as_escapes)
