@@ -94,7 +94,8 @@ TEST(NinjaTablePairs, NameTheTablesOfEachMolvarCommand)
         {"  COMMAND = cd /b/v && /m/molvar -vehicle c -cust_table /t/c_c.xtbl -variant_table /t/c_v.xtbl\n",
          {{"/t/c_c.xtbl", "/t/c_v.xtbl"}}},
         // Relative to the cd folder, quoted for the shell, Ninja's "$$" for "$", a continued line.
-        {"command = cd sub && molvar -cust_table \"../my tables/a.xtbl\" $\n    -variant_table 'my b$$.xtbl'\n",
+        {"command = cd sub && molvar -cust_table \"../my tables/a.xtbl\" $\n    -variant_table 'my "
+         "b$$.xtbl'\n",
          {{"/build/my tables/a.xtbl", "/build/sub/my b$.xtbl"}}},
         // Relative to the build file without a cd; two commands on one line, one lacking a table.
         {"command = molvar -cust_table a.xtbl && molvar -cust_table x.xtbl -variant_table 'y.xtbl'\n",

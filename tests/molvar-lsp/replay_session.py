@@ -112,8 +112,8 @@ class session:
     def expand_places(self, text):
         return re.sub(r"\$\{(ROOT|SESSION|SCRATCH)\}", lambda m: self.places[m.group(1)], text)
 
-    def text_of(self, spec):
-        parts = spec.split("|")
+    def text_of(self, source):
+        parts = source.split("|")
         with open(self.absolute(parts[0]), encoding="utf-8", newline="") as f:
             text = f.read()
         for old, new in zip(parts[1::2], parts[2::2]):

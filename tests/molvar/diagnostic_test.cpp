@@ -33,7 +33,7 @@ diagnostic finding_with_everything()
             "unknown-element",
             "element 'Prise\x1b' is not read",
             {{"other.xtbl", {7, 2}, "the first is \"here\"\x7f"}},
-            diagnostic_fix{{3, 5}, {3, 10}, "Price"}};
+            diagnostic_fix{{{{3, 5}, {3, 10}, "Price"}}}};
 }
 
 TEST(diagnostic_forms, text_shows_control_bytes_of_names_as_escapes)
@@ -68,6 +68,30 @@ TEST(diagnostic_forms, sarif_gives_the_region_the_note_and_the_fix_with_their_en
     whole.notes.clear();
     whole.fix.reset();
     EXPECT_NE(render_sarif({whole}, "1").find("{\"uri\": \"my%20tables/%231.xtbl\"}}}]"), std::string::npos);
+}
+
+// Renaming an element takes two edits: JSON keeps the first edit's fields in the fix itself, as
+// when a fix had one, and lists every edit; SARIF gives one replacement per edit.
+TEST(diagnostic_forms, a_fix_of_two_edits_gives_each_edit_in_json_and_sarif)
+{
+    diagnostic rename = finding_with_everything();
+    rename.notes.clear();
+    rename.fix->edits.push_back({{4, 3}, {4, 8}, "Price"});
+    EXPECT_EQ(
+        render_json({rename}),
+        "[\n  {\"file\": \"my tables/#1.xtbl\", \"line\": 3, \"column\": 5, \"end_line\": 3, "
+        "\"end_column\": 9, \"severity\": \"warning\", \"class\": \"unknown-element\", \"message\": "
+        "\"element 'Prise\\u001b' is not read\", \"notes\": [], \"fix\": {\"line\": 3, \"column\": 5, "
+        "\"end_line\": 3, \"end_column\": 10, \"replacement\": \"Price\", \"edits\": [{\"line\": 3, "
+        "\"column\": 5, \"end_line\": 3, \"end_column\": 10, \"replacement\": \"Price\"}, {\"line\": 4, "
+        "\"column\": 3, \"end_line\": 4, \"end_column\": 8, \"replacement\": \"Price\"}]}}\n]\n");
+    EXPECT_NE(render_sarif({rename}, "1")
+                  .find("\"replacements\": [{\"deletedRegion\": {\"startLine\": 3, \"startColumn\": 5, "
+                        "\"endLine\": 3, \"endColumn\": 10}, \"insertedContent\": {\"text\": \"Price\"}}, "
+                        "{\"deletedRegion\": {\"startLine\": 4, \"startColumn\": 3, \"endLine\": 4, "
+                        "\"endColumn\": 8}, \"insertedContent\": {\"text\": \"Price\"}}]}]}]"),
+              std::string::npos)
+        << render_sarif({rename}, "1");
 }
 
 } // namespace

@@ -274,6 +274,54 @@ TEST(table_check, each_mistake_reports_its_lines)
     }
 }
 
+// Each edit of the first finding's fix as "LINE:COL-LINE:COL=TEXT ", or "no fix".
+std::string fix_edits(const std::vector<diagnostic>& findings)
+{
+    if (findings.empty() || !findings[0].fix)
+    {
+        return "no fix";
+    }
+    std::string out;
+    for (const diagnostic_edit& e : findings[0].fix->edits)
+    {
+        out += std::to_string(e.begin.line) + ":" + std::to_string(e.begin.column) + "-" +
+               std::to_string(e.end.line) + ":" + std::to_string(e.end.column) + "=" + e.replacement + " ";
+    }
+    return out;
+}
+
+// A misspelt element is renamed in both of its tags, wherever the close tag lies.
+TEST(table_check, a_misspelt_element_is_fixed_in_its_open_and_close_tag)
+{
+    const std::string required = renamed(customization_text(), "Required_list", "Required_lst");
+    const struct
+    {
+        std::string customization;
+        const char* edits;
+    } cases[] = {
+        {changed(customization_text(), "<Price>2500</Price>", "<Prise>2500</Prise>"),
+         "41:16-41:21=Price 41:28-41:33=Price "},
+        {changed(customization_text(), "<Price>2500</Price>", "<Prise/>"), "41:16-41:21=Price "},
+        {changed(customization_text(), "<Price>2500</Price>", "<Prise x='1' />"), "41:16-41:21=Price "},
+        {changed(customization_text(), "<Price>2500</Price>", "<Prise></Prise>"),
+         "41:16-41:21=Price 41:24-41:29=Price "},
+        // The parser takes a close name of another case and blanks around it.
+        {changed(customization_text(), "<Price>2500</Price>", "< Prise >2500</ prise\t>"),
+         "41:17-41:22=Price 41:31-41:36=Price "},
+        // Children across lines, then a comment that names the close tag, then text.
+        {required, "32:20-32:32=Required_list 34:21-34:33=Required_list "},
+        {changed(required, "</Required_lst>", "<!-- </Required_lst> --> x\n  </Required_lst\n>"),
+         "32:20-32:32=Required_list 35:5-35:17=Required_list "},
+        // Nothing near: the finding offers no fix.
+        {changed(customization_text(), "<Price>2500</Price>", "<Zzzzzz>2500</Zzzzzz>"), "no fix"},
+    };
+    for (const auto& c : cases)
+    {
+        table_check_result result = check_pair(c.customization, variants_text());
+        EXPECT_EQ(fix_edits(result.customization), c.edits) << all_text(result);
+    }
+}
+
 } // namespace
 
 namespace

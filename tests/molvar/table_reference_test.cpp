@@ -31,7 +31,8 @@ TEST(table_reference, the_committed_page_and_schema_are_up_to_date)
 TEST(table_reference, every_element_is_on_the_page_with_its_range)
 {
     std::string page = table_reference_page();
-    EXPECT_NE(page.find("Table/Vehicle/Variants/Variant/Wheels/Wheel_Group/Front_Width\n"), std::string::npos);
+    EXPECT_NE(page.find("Table/Vehicle/Variants/Variant/Wheels/Wheel_Group/Front_Width\n"),
+              std::string::npos);
     EXPECT_NE(page.find("0 to 255 (8 bits, more keeps the low bits)"), std::string::npos);
     EXPECT_NE(page.find("Absent: 0xFFFE."), std::string::npos);
 }

@@ -111,7 +111,8 @@ TEST(Depfile, OneThatCannotBeWrittenLeavesThePreviousTarget)
                 break;
             case previous_kind::link:
                 EXPECT_TRUE(fs::is_symlink(target));
-                EXPECT_TRUE(read_all(folder / "elsewhere/real.cvtf_pc") == "previous") << "the linked file, unchanged";
+                EXPECT_TRUE(read_all(folder / "elsewhere/real.cvtf_pc") == "previous")
+                    << "the linked file, unchanged";
                 break;
             }
             std::vector<std::string> left;

@@ -256,12 +256,26 @@ TEST_F(diagnostics, json_and_sarif_go_to_the_diagnostics_file)
         "\"severity\": \"error\", \"class\": \"unresolved-reference\", \"message\": \"no component "
         "'street_tuned' in slot 'engine'; did you mean 'street_tune'?\", \"notes\": [{\"file\": \"c.xtbl\", "
         "\"line\": 116, \"column\": 17, \"message\": \"slot 'engine' is here\"}], \"fix\": {\"line\": 78, "
-        "\"column\": 70, \"end_line\": 78, \"end_column\": 82, \"replacement\": \"street_tune\"}}\n]\n");
+        "\"column\": 70, \"end_line\": 78, \"end_column\": 82, \"replacement\": \"street_tune\", \"edits\": "
+        "[{\"line\": 78, \"column\": 70, \"end_line\": 78, \"end_column\": 82, \"replacement\": "
+        "\"street_tune\"}]}}\n]\n");
 
     separate_run sarif = crunch({"-diagnostics-format", "SARIF"});
     EXPECT_NE(sarif.err.find("\"version\": \"2.1.0\""), std::string::npos);
     EXPECT_NE(sarif.err.find("\"ruleId\": \"unresolved-reference\""), std::string::npos);
     EXPECT_NE(sarif.err.find("\"startLine\": 78, \"startColumn\": 70"), std::string::npos);
+
+    // Renaming a misspelt element replaces the names in both of its tags: one replacement each.
+    write_tables(replace_first(customization_, "<Price>2500</Price>", "<Prise>2500</Prise>"), variants_);
+    separate_run rename = crunch({"-diagnostics-format", "sarif"});
+    EXPECT_NE(
+        rename.err.find("\"replacements\": [{\"deletedRegion\": {\"startLine\": 41, \"startColumn\": 16, "
+                        "\"endLine\": 41, \"endColumn\": 21}, \"insertedContent\": {\"text\": \"Price\"}}, "
+                        "{\"deletedRegion\": {\"startLine\": 41, \"startColumn\": 28, \"endLine\": 41, "
+                        "\"endColumn\": 33}, \"insertedContent\": {\"text\": \"Price\"}}]"),
+        std::string::npos)
+        << rename.err;
+    write_tables(customization_, variants_);
 
     // A diagnostics file that cannot be written fails the crunch before the target is written.
     fs::create_directories(folder_ / "findings.d");

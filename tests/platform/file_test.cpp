@@ -69,8 +69,8 @@ TEST(file, every_missing_folder_level_is_made)
         {"", true, ".", 0},
         {"a_file/below", false, ".", ENOTDIR},        // a level is a file
         {"a_file/below/deeper", false, ".", ENOTDIR}, // the first failing level's reason, not a later one's
-        {"a_file", false, ".", ENOTDIR},                   // the last level is a file
-        {"one/two/three", true, "one/two/three", 0}, // every level there already
+        {"a_file", false, ".", ENOTDIR},              // the last level is a file
+        {"one/two/three", true, "one/two/three", 0},  // every level there already
         {absolute.c_str(), true, "abs/olute", 0},
     };
     for (const auto& c : cases)

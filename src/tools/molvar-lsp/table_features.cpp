@@ -524,22 +524,27 @@ json table_workspace::code_actions(const std::string& uri, const json& range)
         {
             continue;
         }
-        if (!d.fix || d.begin.line == 0 || d.begin.line - 1 > last || d.end.line - 1 < first)
+        if (!d.fix || d.fix->edits.empty() || d.begin.line == 0 || d.begin.line - 1 > last ||
+            d.end.line - 1 < first)
         {
             continue;
         }
-        json edit{{"range", range_of(own.snapshot, d.fix->begin, d.fix->end, encoding)},
-                  {"newText", d.fix->replacement}};
+        json edits = json::array();
+        for (const diagnostic_edit& e : d.fix->edits)
+        {
+            edits.push_back(
+                {{"range", range_of(own.snapshot, e.begin, e.end, encoding)}, {"newText", e.replacement}});
+        }
         json shown{{"range", range_of(own.snapshot, d.begin, d.end, encoding)},
                    {"severity", d.severity == diagnostic_severity::error ? 1 : 2},
                    {"code", d.class_name},
                    {"source", "molvar"},
                    {"message", d.message}};
-        actions.push_back({{"title", "Replace with '" + d.fix->replacement + "'"},
+        actions.push_back({{"title", "Replace with '" + d.fix->edits[0].replacement + "'"},
                            {"kind", "quickfix"},
                            {"isPreferred", true},
                            {"diagnostics", {shown}},
-                           {"edit", {{"changes", {{uri, {edit}}}}}}});
+                           {"edit", {{"changes", {{uri, edits}}}}}});
     }
     return actions;
 }

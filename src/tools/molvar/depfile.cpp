@@ -125,7 +125,8 @@ bool depfile_prepare(const char* path, platform::replacement_file* file, int* er
     }
     // Replaced whole, as the target is: a failed write leaves the previous depfile, never an
     // empty or cut one.
-    bool ready = file->open(where.string().c_str()) && file->write(rule.data(), rule.size()) && file->prepare();
+    bool ready =
+        file->open(where.string().c_str()) && file->write(rule.data(), rule.size()) && file->prepare();
     if (!ready)
     {
         *error = file->error();

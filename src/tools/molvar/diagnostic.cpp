@@ -80,6 +80,16 @@ void append_position(std::string& out, const char* line_key, const char* column_
     out += "\": " + std::to_string(at.column);
 }
 
+// "line": L, "column": C, "end_line": L, "end_column": C, "replacement": "TEXT"
+std::string json_edit_fields(const diagnostic_edit& edit)
+{
+    std::string out;
+    append_position(out, "line", "column", edit.begin);
+    out += ", ";
+    append_position(out, "end_line", "end_column", edit.end);
+    return out + ", \"replacement\": " + json_quoted(edit.replacement);
+}
+
 } // namespace
 
 std::string json_quoted(const std::string& text)
@@ -133,13 +143,15 @@ std::string render_json(const std::vector<diagnostic>& findings)
             out += ", \"message\": " + json_quoted(note.message) + "}";
         }
         out += "]";
-        if (f.fix)
+        if (f.fix && !f.fix->edits.empty())
         {
-            out += ", \"fix\": {";
-            append_position(out, "line", "column", f.fix->begin);
-            out += ", ";
-            append_position(out, "end_line", "end_column", f.fix->end);
-            out += ", \"replacement\": " + json_quoted(f.fix->replacement) + "}";
+            // The first edit's fields stand in the object itself, as they did when a fix had one.
+            out += ", \"fix\": {" + json_edit_fields(f.fix->edits[0]) + ", \"edits\": [";
+            for (size_t e = 0; e < f.fix->edits.size(); ++e)
+            {
+                out += (e == 0 ? "{" : ", {") + json_edit_fields(f.fix->edits[e]) + "}";
+            }
+            out += "]}";
         }
         out += "}";
     }
@@ -231,17 +243,23 @@ std::string sarif_result(const diagnostic& f)
         }
         out += "]";
     }
-    if (f.fix && !f.file.empty())
+    if (f.fix && !f.fix->edits.empty() && !f.file.empty())
     {
-        out +=
-            ", \"fixes\": [{\"description\": {\"text\": " +
-            json_quoted("replace with '" + f.fix->replacement + "'") +
-            "}, \"artifactChanges\": [{\"artifactLocation\": {\"uri\": " + json_quoted(file_uri(f.file)) +
-            "}, \"replacements\": [{\"deletedRegion\": {\"startLine\": " + std::to_string(f.fix->begin.line) +
-            ", \"startColumn\": " + std::to_string(f.fix->begin.column) +
-            ", \"endLine\": " + std::to_string(f.fix->end.line) +
-            ", \"endColumn\": " + std::to_string(f.fix->end.column) +
-            "}, \"insertedContent\": {\"text\": " + json_quoted(f.fix->replacement) + "}}]}]}]";
+        out += ", \"fixes\": [{\"description\": {\"text\": " +
+               json_quoted("replace with '" + f.fix->edits[0].replacement + "'") +
+               "}, \"artifactChanges\": [{\"artifactLocation\": {\"uri\": " + json_quoted(file_uri(f.file)) +
+               "}, \"replacements\": [";
+        for (size_t e = 0; e < f.fix->edits.size(); ++e)
+        {
+            const diagnostic_edit& edit = f.fix->edits[e];
+            out += std::string(e == 0 ? "" : ", ") +
+                   "{\"deletedRegion\": {\"startLine\": " + std::to_string(edit.begin.line) +
+                   ", \"startColumn\": " + std::to_string(edit.begin.column) +
+                   ", \"endLine\": " + std::to_string(edit.end.line) +
+                   ", \"endColumn\": " + std::to_string(edit.end.column) +
+                   "}, \"insertedContent\": {\"text\": " + json_quoted(edit.replacement) + "}}";
+        }
+        out += "]}]}]";
     }
     return out + "}";
 }

@@ -4,7 +4,8 @@
 //          FILE:LINE:COL: note: TEXT                   place of the place when there is none)
 //   json:  an array, one object per finding: file, line, column, end_line, end_column,
 //          severity, class, message, notes [{file, line, column, message}], fix {line, column,
-//          end_line, end_column, replacement} where there is one
+//          end_line, end_column, replacement (the first edit), edits [{line, column, end_line,
+//          end_column, replacement}]} where there is one
 //   sarif: one SARIF 2.1.0 log with one run of the tool "molvar"; every class is a rule
 #pragma once
 
@@ -36,10 +37,17 @@ struct diagnostic_note
 };
 
 // Replace the text from begin to end (exclusive) by replacement.
-struct diagnostic_fix
+struct diagnostic_edit
 {
     source_position begin, end;
     std::string replacement;
+};
+
+// One way to mend a finding: edits applied together, in text order, none overlapping (renaming
+// an element takes two, its open tag's name and its close tag's).
+struct diagnostic_fix
+{
+    std::vector<diagnostic_edit> edits;
 };
 
 struct diagnostic

@@ -61,8 +61,12 @@ diagnostic place_finding(const pending_finding& finding, table_kind kind, const 
     }
     if (finding.fix && own.lines != nullptr)
     {
-        out.fix = diagnostic_fix{position(own, finding.fix->at.begin), position(own, finding.fix->at.end),
-                                 finding.fix->replacement};
+        out.fix.emplace();
+        for (const text_span& at : finding.fix->at)
+        {
+            out.fix->edits.push_back(
+                {position(own, at.begin), position(own, at.end), finding.fix->replacement});
+        }
     }
     return out;
 }

@@ -20,7 +20,8 @@ class parsed_table
 {
 public:
     explicit parsed_table(const table_source& source)
-        : length_(source.text.size()), text_(new char[length_ + 1]), pool_size_(sizeof(xml_element) * (length_ + 1) + 8 * length_ + 4096),
+        : length_(source.text.size()), text_(new char[length_ + 1]),
+          pool_size_(sizeof(xml_element) * (length_ + 1) + 8 * length_ + 4096),
           pool_memory_(new uint8_t[pool_size_]), pool_(pool_memory_.get(), pool_size_, "table_check", 4)
     {
         std::copy(source.text.begin(), source.text.end(), text_.get());

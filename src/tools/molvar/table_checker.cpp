@@ -301,6 +301,15 @@ const std::string* nearest_name(const char* name, const Names& names, uint32_t l
     return best;
 }
 
+// Whether no other name is as near to `name` as `nearest` is.
+bool alone_at_its_distance(const char* name, const std::vector<std::string>& names,
+                           const std::string& nearest)
+{
+    uint32_t d = name_distance(name, nearest, 64);
+    return std::count_if(names.begin(), names.end(),
+                         [&](const std::string& known) { return name_distance(name, known, 64) == d; }) == 1;
+}
+
 // What to offer for a name that is not found: "did you mean" the names within a third of its
 // length (at least two edits), else the three nearest names there are.
 struct offered_names
@@ -562,6 +571,98 @@ private:
         return {begin, begin + static_cast<uint32_t>(std::strlen(e->text))};
     }
 
+    // ---- close tags in the parsed text
+    //
+    // The parser has written a terminator over the "<" of every tag, over the byte behind every
+    // name and over the white space behind texts; attributes hold no "/" or ">". So in the parsed
+    // text an element's close tag is a terminator, "/", blanks, the name; nothing else there is
+    // a terminator followed by "/" once the scan starts behind the open tag's name.
+
+    static bool is_tag_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // Whether an element with neither text nor children was written as "<name/>" (or with
+    // attributes, "<name a='1' />"). The "/" right behind the name lies under its terminator,
+    // and "<name>" followed by ">" would have given the element a text.
+    bool self_closing(const xml_element* e) const
+    {
+        if (e->text != nullptr || e->first_child != nullptr)
+        {
+            return false;
+        }
+        const char* end = request_.text + request_.length;
+        const char* q = e->name + std::strlen(e->name) + 1;
+        if (q < end && *q == '>')
+        {
+            return true;
+        }
+        while (q < end && *q != '\0' && *q != '/' && *q != '>')
+        {
+            ++q;
+        }
+        return q + 1 < end && q[0] == '/' && q[1] == '>';
+    }
+
+    // The close tag's name of element e, found behind its last child's; an empty span when e
+    // closes itself or the close tag is not in the text.
+    text_span close_name_span(const xml_element* e) const
+    {
+        if (!in_text(e->name) || self_closing(e))
+        {
+            return {};
+        }
+        const char* from = e->name + std::strlen(e->name) + 1;
+        const xml_element* last = e->first_child;
+        while (last != nullptr && last->next != nullptr)
+        {
+            last = last->next;
+        }
+        if (last != nullptr)
+        {
+            text_span inner = close_name_span(last);
+            uint32_t behind = inner.end != 0 ? inner.end : name_span(last).end;
+            from = request_.text + behind + 1;
+        }
+        const char* end = request_.text + request_.length;
+        for (const char* p = from; p + 1 < end; ++p)
+        {
+            if (p[0] == '\0' && std::strncmp(p + 1, "!--", 3) == 0)
+            {
+                const char* close = std::strstr(p + 4, "-->"); // comments hold no terminator
+                p = close != nullptr ? close + 2 : end;
+                continue;
+            }
+            if (p[0] == '\0' && p[1] == '?')
+            {
+                const char* close = std::strstr(p + 2, "?>");
+                p = close != nullptr ? close + 1 : end;
+                continue;
+            }
+            if (p[0] == '\0' && p[1] == '/')
+            {
+                const char* name = p + 2;
+                while (name < end && is_tag_blank(*name))
+                {
+                    ++name;
+                }
+                uint32_t begin = static_cast<uint32_t>(name - request_.text);
+                return {begin, begin + static_cast<uint32_t>(std::strlen(name))};
+            }
+        }
+        return {};
+    }
+
+    // Renaming element e: its open tag's name and, unless it closes itself, its close tag's.
+    pending_fix rename_fix(const xml_element* e, std::string name) const
+    {
+        pending_fix fix{{name_span(e)}, std::move(name)};
+        text_span close = close_name_span(e);
+        if (close.end != 0)
+        {
+            fix.at.push_back(close);
+        }
+        return fix;
+    }
+
     pending_finding& add(diagnostic_severity severity, const char* class_name, std::string message,
                          text_span at)
     {
@@ -665,7 +766,13 @@ private:
         {
             message += "; did you mean " + quoted(near->c_str()) + "?";
         }
-        add(diagnostic_severity::warning, "unknown-element", std::move(message), element_span(e));
+        pending_finding& f =
+            add(diagnostic_severity::warning, "unknown-element", std::move(message), element_span(e));
+        if (near != nullptr && alone_at_its_distance(e->name, names, *near) && in_text(e->name) &&
+            (self_closing(e) || close_name_span(e).end != 0))
+        {
+            f.fix = rename_fix(e, *near);
+        }
     }
 
     // Which kind element of a component's Properties the reader takes: the first present in the
@@ -960,7 +1067,7 @@ private:
             if (near != nullptr)
             {
                 message += "; did you mean " + quoted(near->c_str()) + "?";
-                f.fix = pending_fix{text_span_of(e), *near};
+                f.fix = pending_fix{{text_span_of(e)}, *near};
             }
         }
         f.message = std::move(message);
@@ -1283,7 +1390,7 @@ private:
     {
         if (near.close && near.names.size() == 1)
         {
-            f.fix = pending_fix{at, near.names[0]};
+            f.fix = pending_fix{{at}, near.names[0]};
         }
     }
 

@@ -35,9 +35,10 @@ struct pending_note
     std::string message;
 };
 
+// Every span is replaced by the same text (a name and, for an element, its close tag's name).
 struct pending_fix
 {
-    text_span at;
+    std::vector<text_span> at;
     std::string replacement;
 };
 

@@ -45,7 +45,8 @@ const xml_element* first_named(const xml_element* element, const char* name)
     unsigned char first = fold(static_cast<unsigned char>(name[0]));
     for (; element != nullptr; element = element->next)
     {
-        if (fold(static_cast<unsigned char>(element->name[0])) == first && xml_names_match(element->name, name))
+        if (fold(static_cast<unsigned char>(element->name[0])) == first &&
+            xml_names_match(element->name, name))
         {
             return element;
         }
