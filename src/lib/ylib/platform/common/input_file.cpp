@@ -1,6 +1,9 @@
 #include "platform/input_file.h"
 
+#include "platform/common/input_file_common.h"
 #include "platform/file.h"
+
+#include <cerrno>
 
 // The parts of the input rule that every system shares: the words for each problem, and the
 // whole-file read over the system's own open.
@@ -25,6 +28,21 @@ const char* input_problem_text(input_problem problem)
         break;
     }
     return "cannot be opened for reading";
+}
+
+int input_detail::error_for(input_problem problem)
+{
+    switch (problem)
+    {
+    case input_problem::folder:
+        return EISDIR;
+    case input_problem::not_regular:
+        return EINVAL;
+    case input_problem::too_large:
+        return EFBIG;
+    default:
+        return EIO;
+    }
 }
 
 bool input_file_load(const char* path, uint64_t max_size, std::vector<uint8_t>* bytes, input_problem* problem)

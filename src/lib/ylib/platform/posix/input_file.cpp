@@ -1,5 +1,6 @@
 #include "platform/input_file.h"
 
+#include "platform/common/input_file_common.h"
 #include "platform/file.h"
 
 #include <cerrno>
@@ -26,22 +27,6 @@ input_problem kind_problem(const struct stat& status)
     return S_ISREG(status.st_mode) ? input_problem::none : input_problem::not_regular;
 }
 
-// What a caller that reads errno learns of a refusal found after the open succeeded.
-int error_for(input_problem problem)
-{
-    switch (problem)
-    {
-    case input_problem::folder:
-        return EISDIR;
-    case input_problem::not_regular:
-        return EINVAL;
-    case input_problem::too_large:
-        return EFBIG;
-    default:
-        return EIO;
-    }
-}
-
 } // namespace
 
 int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_problem* problem)
@@ -65,7 +50,7 @@ int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_p
     if (*problem != input_problem::none)
     {
         ::close(fd);
-        errno = error_for(*problem);
+        errno = input_detail::error_for(*problem);
         return -1;
     }
     *size = static_cast<uint64_t>(status.st_size);

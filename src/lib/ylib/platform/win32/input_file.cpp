@@ -1,5 +1,6 @@
 #include "platform/input_file.h"
 
+#include "platform/common/input_file_common.h"
 #include "platform/win32/win32_handle.h"
 
 namespace platform
@@ -28,21 +29,6 @@ input_problem kind_problem(HANDLE file)
     }
     return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? input_problem::folder
                                                                           : input_problem::none;
-}
-
-int error_for(input_problem problem)
-{
-    switch (problem)
-    {
-    case input_problem::folder:
-        return EISDIR;
-    case input_problem::not_regular:
-        return EINVAL;
-    case input_problem::too_large:
-        return EFBIG;
-    default:
-        return EIO;
-    }
 }
 
 } // namespace
@@ -74,7 +60,7 @@ int input_file_open(const char* path, uint64_t max_size, uint64_t* size, input_p
     if (*problem != input_problem::none)
     {
         CloseHandle(file);
-        errno = error_for(*problem);
+        errno = input_detail::error_for(*problem);
         return -1;
     }
     *size = static_cast<uint64_t>(length.QuadPart);
