@@ -7,9 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <latch>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +24,31 @@ void send_stdout_to_stderr()
 {
     dup2(STDERR_FILENO, STDOUT_FILENO);
 }
+
+// A count that threads wait to see reach zero, made of a mutex and a condition variable:
+// std::latch and std::binary_semaphore wait on atomics, and the C++ runtime of the Windows
+// cross compiler can lose a wake-up there (a test then hung under load for minutes).
+class countdown
+{
+public:
+    explicit countdown(int count) : count_(count) {}
+    void count_down()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        --count_;
+        changed_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return count_ <= 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_;
+};
 
 // Ends the test program when threads that should finish do not: a deadlock must fail, not hang.
 class deadlock_watch
@@ -56,15 +79,15 @@ private:
 TEST(RwlockMt, WriterWaitsUntilBothReadersHaveLeft)
 {
     rwlock_mt lock;
-    std::latch readers_inside(2);
-    std::binary_semaphore release_first{0};
-    std::binary_semaphore release_second{0};
+    countdown readers_inside(2);
+    countdown release_first(1);
+    countdown release_second(1);
     std::atomic<int> readers_left{0};
-    auto reader = [&](std::binary_semaphore& release)
+    auto reader = [&](countdown& release)
     {
         lock.read_lock();
         readers_inside.count_down();
-        release.acquire();
+        release.wait();
         ++readers_left;
         lock.read_unlock();
     };
@@ -81,10 +104,10 @@ TEST(RwlockMt, WriterWaitsUntilBothReadersHaveLeft)
             lock.write_unlock();
         });
     std::this_thread::sleep_for(LET_IT_RUN);
-    release_first.release();
+    release_first.count_down();
     first.join();
     std::this_thread::sleep_for(LET_IT_RUN);
-    release_second.release();
+    release_second.count_down();
     second.join();
     writer.join();
     EXPECT_EQ(left_when_writer_entered, 2);
@@ -115,14 +138,14 @@ TEST(RwlockMt, TwoWritersWaitingForReadersBothGetIn)
 {
     rwlock_mt lock;
     deadlock_watch watch;
-    std::binary_semaphore release_reader{0};
-    std::latch reader_inside(1);
+    countdown release_reader(1);
+    countdown reader_inside(1);
     std::thread reader(
         [&]
         {
             lock.read_lock();
             reader_inside.count_down();
-            release_reader.acquire();
+            release_reader.wait();
             lock.read_unlock();
             watch.done();
         });
@@ -138,7 +161,7 @@ TEST(RwlockMt, TwoWritersWaitingForReadersBothGetIn)
     std::thread first(writer);
     std::thread second(writer);
     std::this_thread::sleep_for(LET_IT_RUN); // both writers now sleep on the readers-gone event
-    release_reader.release();
+    release_reader.count_down();
     watch.expect(3);
     reader.join();
     first.join();
