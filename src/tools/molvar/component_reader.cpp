@@ -6,6 +6,7 @@
 #include "base/crc.h"
 #include "base/str.h"
 #include "color_conversion.h"
+#include "name_checksums.h"
 #include "name_list.h"
 #include "table_text.h"
 #include "util/fastxml.h"
@@ -272,7 +273,7 @@ bool read_component(const component_reading& reading, cust_slot* slot, cust_comp
                     const xml_element* element)
 {
     const char* name = child_text(element, "Name");
-    component->name_crc = crc_str_lower(name, 0);
+    component->name_crc = name_checksum(name);
     if (!image_strdup(child_text(element, "DisplayName"), &component->display_name))
     {
         return false;

@@ -8,6 +8,7 @@
 #include "component_reader.h"
 #include "find_component.h"
 #include "memory/y_allocator.h"
+#include "name_checksums.h"
 #include "name_list.h"
 #include "table_text.h"
 #include "util/fastxml.h"
@@ -99,7 +100,7 @@ bool read_clean_components(const table_reading& reading, const xml_element* prop
 bool read_slot_head(table_reading& reading, const xml_element* element, cust_slot* slot)
 {
     const char* name = child_text(element, "Name");
-    reading.slot_crc[reading.slot_index] = crc_str_lower(name, 0);
+    reading.slot_crc[reading.slot_index] = name_checksum(name);
     const char* camera = child_text(element, "Camera_Info");
     if (text_is(camera, "(none selected)"))
     {
@@ -308,7 +309,7 @@ bool read_color_component(const table_reading& reading, const xml_element* eleme
     component->kind = VCCT_COLOR;
     component->flags = 0;
     const char* name = child_text(element, "Name");
-    component->name_crc = crc_str_lower(name, 0);
+    component->name_crc = name_checksum(name);
     if (!image_strdup(child_text(element, "DisplayName"), &component->display_name))
     {
         return false;

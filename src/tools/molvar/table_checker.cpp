@@ -486,11 +486,7 @@ public:
         {
             model->slots.push_back(std::move(slot));
         }
-        for (uint32_t i = 0; i < model->slots.size(); ++i)
-        {
-            model->slot_order.emplace_back(model->slots[i].key, i);
-        }
-        std::sort(model->slot_order.begin(), model->slot_order.end());
+        index_model(model);
         for (const deferred_reference& ref : deferred_)
         {
             ref.borrowed ? resolve_borrowed(*model, ref) : resolve_required(*model, ref);
@@ -1252,7 +1248,7 @@ private:
             slot.named = name != nullptr;
             slot.name = model_->names.keep(name != nullptr ? name->text : "");
             slot.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
-            slot.key = name_key(name != nullptr ? name->text : nullptr, false);
+            keep_checksum(name != nullptr ? name->text : nullptr, slot.crc);
             slot.at = name != nullptr ? text_span_of(name) : element_span(e);
             slot_ = &slot;
             return;
@@ -1270,7 +1266,7 @@ private:
             component.named = name != nullptr;
             component.name = model_->names.keep(name != nullptr ? name->text : "");
             component.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
-            component.key = name_key(name != nullptr ? name->text : nullptr, false);
+            keep_checksum(name != nullptr ? name->text : nullptr, component.crc);
             component.at = name != nullptr ? text_span_of(name) : element_span(e);
             component_ = &component;
             return;
@@ -1289,7 +1285,6 @@ private:
             color.named = text != nullptr;
             color.name = model_->names.keep(text != nullptr ? text : "");
             color.crc = crc_str_n(text, 0, CRC_NO_LIMIT);
-            color.key = name_key(text, true);
             color.at = name != nullptr ? text_span_of(name) : element_span(e);
             color_ = &color;
             return;
@@ -1364,6 +1359,42 @@ private:
              static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
     }
 
+    // The model's slots and components by their names' checksums, for the references.
+    static void index_model(customization_model* model)
+    {
+        std::vector<uint64_t> keys;
+        keys.reserve(model->slots.size());
+        for (const slot_model& slot : model->slots)
+        {
+            keys.push_back(slot.crc);
+        }
+        model->slot_index.assign(keys.data(), static_cast<uint32_t>(keys.size()));
+        keys.clear();
+        model->first_component.clear();
+        for (uint32_t s = 0; s < model->slots.size(); ++s)
+        {
+            model->first_component.push_back(static_cast<uint32_t>(keys.size()));
+            for (const component_model& component : model->slots[s].components)
+            {
+                keys.push_back(slot_member_key(s, component.crc));
+            }
+        }
+        model->component_index.assign(keys.data(), static_cast<uint32_t>(keys.size()));
+    }
+
+    // A name's checksum, kept for the reader when it lies in the document behind
+    // the last one kept (a text joined from pieces lies elsewhere, and a reader asks in address
+    // order anyway).
+    void keep_checksum(const char* text, uint32_t crc)
+    {
+        std::vector<text_checksum>* kept = request_.name_checksums;
+        if (kept != nullptr && text != nullptr && in_text(text) &&
+            (kept->empty() || kept->back().text < text))
+        {
+            kept->push_back({text, crc});
+        }
+    }
+
     void record_reference(symbol_kind kind, const char* name, std::string_view parent, text_span at,
                           bool resolved)
     {
@@ -1402,27 +1433,28 @@ private:
                                           const char* component_text, text_span component_at,
                                           const char* what, const char* where)
     {
-        uint32_t slot_key = name_key(slot_text, false);
-        uint32_t component_key = name_key(component_text, false);
+        uint32_t slot_crc = crc_str_lower(slot_text, 0);
+        uint32_t component_crc = crc_str_lower(component_text, 0);
+        keep_checksum(slot_text, slot_crc);
+        keep_checksum(component_text, component_crc);
         const slot_model* first_slot = nullptr;
-        auto same_name_slots = std::lower_bound(model.slot_order.begin(), model.slot_order.end(),
-                                                std::pair<uint32_t, uint32_t>{slot_key, 0});
-        for (auto it = same_name_slots; it != model.slot_order.end() && it->first == slot_key; ++it)
+        const char* slot_name = slot_text != nullptr ? slot_text : "";
+        const char* component_name = component_text != nullptr ? component_text : "";
+        for (uint32_t s = model.slot_index.first(slot_crc); s != checksum_index::NONE && s < slot_count;
+             s = model.slot_index.next(s))
         {
-            if (it->second >= slot_count)
-            {
-                break; // in slot order: the rest lie beyond the slots searched
-            }
-            const slot_model& slot = model.slots[it->second];
-            if (!same_name(slot.name.c_str(), slot_text != nullptr ? slot_text : ""))
+            // In slot order: the rest lie beyond the slots searched once one does.
+            const slot_model& slot = model.slots[s];
+            if (!same_name(slot.name.c_str(), slot_name))
             {
                 continue;
             }
             first_slot = first_slot != nullptr ? first_slot : &slot;
-            for (const component_model& component : slot.components)
+            for (uint32_t item = model.component_index.first(slot_member_key(s, component_crc));
+                 item != checksum_index::NONE; item = model.component_index.next(item))
             {
-                if (component.key == component_key &&
-                    same_name(component.name.c_str(), component_text != nullptr ? component_text : ""))
+                const component_model& component = slot.components[item - model.first_component[s]];
+                if (same_name(component.name.c_str(), component_name))
                 {
                     record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
                     record_reference(symbol_kind::component, component_text, slot.name, component_at, true);
@@ -1485,10 +1517,10 @@ private:
             ++component_slots;
         }
         size_t before = component_slots + ref.color_slot_ordinal; // the slots read before this one
-        uint32_t slot_key = name_key(ref.slot, false);
-        uint32_t color_key = name_key(ref.name, true);
+        uint32_t slot_crc = crc_str_lower(ref.slot, 0);
+        uint32_t color_crc = crc_str_n(ref.name, 0, CRC_NO_LIMIT);
         auto is_searched_slot = [&](const slot_model& slot)
-        { return slot.key == slot_key && same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""); };
+        { return slot.crc == slot_crc && same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""); };
         const slot_model* later = nullptr; // a slot of that name at or after this one
         for (size_t s = 0; s < model.slots.size(); ++s)
         {
@@ -1506,7 +1538,7 @@ private:
             {
                 for (const color_model& color : c.colors)
                 {
-                    if (color.key == color_key && same_text(color.name.c_str(), ref.name))
+                    if (color.crc == color_crc && same_text(color.name.c_str(), ref.name))
                     {
                         record_reference(symbol_kind::slot, ref.slot, {}, ref.slot_at, true);
                         record_reference(symbol_kind::color_slot, ref.name, c.name, ref.name_at, true);
@@ -1572,13 +1604,13 @@ private:
             record_reference(symbol_kind::color_slot, color_text, xml_get_text(name, ""), color_at, false);
             return;
         }
-        uint32_t key = name_key(color_text, true);
+        uint32_t color_crc = crc_str_n(color_text, 0, CRC_NO_LIMIT);
         std::vector<std::string> names; // the candidates, gathered once the color is not found
         if (component->color)
         {
             for (const color_model& color : component->colors)
             {
-                if (color.key == key && same_text(color.name.c_str(), color_text))
+                if (color.crc == color_crc && same_text(color.name.c_str(), color_text))
                 {
                     record_reference(symbol_kind::color_slot, color_text, component->name, color_at, true);
                     return;
@@ -1647,20 +1679,6 @@ void check_variant_tree(const xml_element* document, const check_request& reques
 {
     table_walk walk(table_kind::variants, request, out);
     walk.run_variants(document, model);
-}
-
-uint32_t name_key(const char* name, bool case_sensitive)
-{
-    // Without case every byte gets 0x20 set: that folds the letters as the name comparison does
-    // and keeps equal bytes equal, which is all a key needs (a few other bytes share keys too).
-    uint32_t fold = case_sensitive ? 0 : 0x20;
-    uint32_t key = 2166136261u; // FNV-1a
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name != nullptr ? name : "");
-         *c != '\0'; ++c)
-    {
-        key = (key ^ (*c | fold)) * 16777619u;
-    }
-    return key;
 }
 
 model_name model_names::keep(const char* text)
