@@ -470,6 +470,7 @@ public:
                 entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
                                 "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice", "Color"});
         }
+        mark_entries();
     }
 
     void run_customization(const xml_element* document, customization_model* model)
@@ -844,28 +845,23 @@ private:
                 first[slot] = child;
                 count[slot] = 1;
             }
-            else if (++count[slot], !ce.repeats)
-            {
-                pending_finding& f = add(diagnostic_severity::warning, "unknown-element",
-                                         "a second " + quoted(child->name) + " in " +
-                                             quoted(entry_name(e_entry)) + " is not read: only the first is",
-                                         element_span(child));
-                f.notes.push_back(
-                    {kind_, element_span(first[slot]), "the first " + quoted(ce.name) + " is here"});
-                continue;
-            }
-            if (ce.repeats && ce.max_count != 0 && count[slot] == uint32_t{ce.max_count} + 1)
-            {
-                add(diagnostic_severity::error, "count-limit",
-                    "more than " + std::to_string(ce.max_count) + " " + quoted(ce.name) + " in " +
-                        quoted(entry_name(e_entry)) + ": the read fails",
-                    element_span(child));
-            }
-            if (!child_is_read(e, e_entry, child, c, chosen))
+            else if (!again(child, e_entry, ce, first[slot], ++count[slot]))
             {
                 continue;
             }
-            visit(child, c);
+            if (read_depends_on_siblings_[static_cast<size_t>(c)] &&
+                !child_is_read(e, e_entry, child, c, chosen))
+            {
+                continue;
+            }
+            if (ce.kind == element_kind::container)
+            {
+                visit_container(child, c);
+            }
+            else
+            {
+                check_leaf(child, ce);
+            }
         }
         for (uint32_t absent = lists_.required[static_cast<size_t>(e_entry + 1)] & ~frame.present;
              absent != 0; absent &= absent - 1)
@@ -886,6 +882,30 @@ private:
         }
     }
 
+    // A child of an entry that stands in its parent before: false, after a finding, when the
+    // reader reads only the first; a list's element past the reader's limit is told once.
+    bool again(const xml_element* child, int16_t e_entry, const table_element& ce, const xml_element* first,
+               uint32_t count)
+    {
+        if (!ce.repeats)
+        {
+            pending_finding& f = add(diagnostic_severity::warning, "unknown-element",
+                                     "a second " + quoted(child->name) + " in " +
+                                         quoted(entry_name(e_entry)) + " is not read: only the first is",
+                                     element_span(child));
+            f.notes.push_back({kind_, element_span(first), "the first " + quoted(ce.name) + " is here"});
+            return false;
+        }
+        if (ce.max_count != 0 && count == uint32_t{ce.max_count} + 1)
+        {
+            add(diagnostic_severity::error, "count-limit",
+                "more than " + std::to_string(ce.max_count) + " " + quoted(ce.name) + " in " +
+                    quoted(entry_name(e_entry)) + ": the read fails",
+                element_span(child));
+        }
+        return true;
+    }
+
     void missing(const xml_element* e, int16_t e_entry, const table_element& needed)
     {
         diagnostic_severity severity =
@@ -901,19 +921,20 @@ private:
 
     // ---- one element
 
-    void visit(const xml_element* e, int16_t index)
+    // A container: its own symbol, its children, then what its children tell together. Leaves
+    // are looked at in the parent's walk, which saves a call for most elements.
+    void visit_container(const xml_element* e, int16_t index)
     {
-        const table_element& el = entry(index);
+        walk_frame frame;
+        enter(e, index);
+        walk(e, index, frame);
+        leave(e, index, frame);
+    }
+
+    void check_leaf(const xml_element* e, const table_element& el)
+    {
         switch (el.kind)
         {
-        case element_kind::container:
-        {
-            walk_frame frame;
-            enter(e, index);
-            walk(e, index, frame);
-            leave(e, index, frame);
-            return;
-        }
         case element_kind::int_number:
         case element_kind::uint_number:
         case element_kind::float_number:
@@ -1305,32 +1326,27 @@ private:
 
     void leave(const xml_element* e, int16_t index, const walk_frame& frame)
     {
-        if (index < 0)
+        switch (leave_role_[static_cast<size_t>(index)])
         {
+        case leave_role::none:
             return;
-        }
-        if (index == required_element_ || index == grid_element_)
-        {
-            defer(e, frame, index == grid_element_);
-        }
-        else if (index == component_element_ && lookup_ != nullptr)
-        {
+        case leave_role::defer_required:
+        case leave_role::defer_borrowed:
+            defer(e, frame, leave_role_[static_cast<size_t>(index)] == leave_role::defer_borrowed);
+            return;
+        case leave_role::resolve_component:
             resolve_variant_component(e, frame);
-        }
-        else if (index == color_choice_ && lookup_ != nullptr)
-        {
+            return;
+        case leave_role::resolve_color_choice:
             resolve_color_choice(e, frame);
-        }
-        else if (index == chance_components_)
-        {
+            return;
+        case leave_role::count_components:
             chance_entries_ += frame.count_at(static_cast<size_t>(element_position_));
-        }
-        else if (index == chance_externalized_)
-        {
+            return;
+        case leave_role::count_externalized:
             chance_entries_ += frame.count_at(static_cast<size_t>(externalized_position_));
-        }
-        else if (index == component_chance_)
-        {
+            return;
+        case leave_role::end_chance:
             if (chance_entries_ > CHANCE_ENTRIES_MAX)
             {
                 add(diagnostic_severity::error, "count-limit",
@@ -1339,6 +1355,39 @@ private:
                     element_span(e));
             }
             chance_entries_ = 0;
+            return;
+        }
+    }
+
+    // What leave and the walk do for each entry, by its index: one look instead of a compare
+    // with every entry that has something to do.
+    void mark_entries()
+    {
+        leave_role_.assign(all_.size(), leave_role::none);
+        read_depends_on_siblings_.assign(all_.size(), 0);
+        auto mark = [this](int16_t index, leave_role role)
+        {
+            if (index >= 0)
+            {
+                leave_role_[static_cast<size_t>(index)] = role;
+            }
+        };
+        mark(required_element_, leave_role::defer_required);
+        mark(grid_element_, leave_role::defer_borrowed);
+        mark(component_element_, leave_role::resolve_component);
+        mark(color_choice_, leave_role::resolve_color_choice);
+        mark(chance_components_, leave_role::count_components);
+        mark(chance_externalized_, leave_role::count_externalized);
+        mark(component_chance_, leave_role::end_chance);
+        // The children that child_is_read looks at: the kinds of a component's Properties, a
+        // color's grid and a choice's color set.
+        for (size_t i = 0; i < all_.size(); ++i)
+        {
+            int16_t index = static_cast<int16_t>(i);
+            bool kind = properties_of_ >= 0 && all_[i].parent_index == properties_of_;
+            bool depends = kind || (index == grid_entry_ && all_[i].parent_index == color_entry_) ||
+                           (index == color_set_entry_ && all_[i].parent_index == choice_color_);
+            read_depends_on_siblings_[i] = depends ? 1 : 0;
         }
     }
 
@@ -1637,6 +1686,18 @@ private:
         offer_fix(f, near, color_at);
     }
 
+    enum class leave_role : uint8_t
+    {
+        none,
+        defer_required,       // a required component, resolved once all slots are known
+        defer_borrowed,       // a borrowed color, likewise
+        resolve_component,    // a variant's component choice
+        resolve_color_choice, // a variant's color choice
+        count_components,     // a chance's components
+        count_externalized,   // a chance's externalized names
+        end_chance,           // a chance, whose entries are counted now
+    };
+
     table_kind kind_;
     const check_request& request_;
     table_findings* out_;
@@ -1663,6 +1724,8 @@ private:
     int8_t slot_position_ = -1, component_position_ = -1, element_position_ = 0, externalized_position_ = 0;
     int8_t choice_slot_position_ = -1, choice_component_position_ = -1, choice_color_slot_position_ = -1;
     uint32_t chance_entries_ = 0;
+    std::vector<leave_role> leave_role_;            // by entry
+    std::vector<uint8_t> read_depends_on_siblings_; // by entry: child_is_read has a say
 };
 
 } // namespace
