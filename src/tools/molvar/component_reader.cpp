@@ -208,10 +208,8 @@ const element_fields& underglow_color_fields()
 // read.
 bool read_vid_list(const char* text, uint32_t* count, image_ref<int32_t>* vids)
 {
-    char copy[VID_LIST_TEXT_MAX + 1];
-    str_copy(copy, text, sizeof copy);
     list_field fields[VID_LIST_TEXT_MAX / 2 + 1]; // a field takes at least a character and a comma
-    uint32_t found = split_list(copy, fields, sizeof fields / sizeof fields[0]);
+    uint32_t found = split_list(text, fields, sizeof fields / sizeof fields[0], VID_LIST_TEXT_MAX);
     if (!image_alloc_array(found, vids))
     {
         return false; // the pool reported it

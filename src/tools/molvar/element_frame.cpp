@@ -62,33 +62,8 @@ element_frame::element_frame(const element_fields& fields, const child_classifie
     {
         return;
     }
-    size_t hint = 0;
-    int16_t entry = fields.entry();
-    for (const xml_element* child = element->first_child; child != nullptr; child = child->next)
-    {
-        int at = children.exact_position(entry, child->name, &hint);
-        if (at < 0)
-        {
-            continue; // no field of the description: nothing a reader takes from the frame
-        }
-        uint32_t bit = uint32_t{1} << at;
-        if ((present_ & bit) == 0)
-        {
-            present_ |= bit;
-            first_[at] = child;
-            count_[at] = 1;
-        }
-        else
-        {
-            ++count_[at];
-        }
-    }
-}
-
-const char* element_frame::text(size_t field) const
-{
-    const xml_element* child = first(field);
-    return child != nullptr ? child->text : nullptr;
+    present_ =
+        children.classify_children(fields.entry(), element->first_child, first_, count_, &all_one_field_);
 }
 
 const xml_element* element_frame::next(const xml_element* child, size_t field) const
@@ -101,6 +76,10 @@ const xml_element* element_frame::next(const xml_element* child, size_t field) c
     if (at < 0)
     {
         return xml_find_next(element_, child, fields_.name(field));
+    }
+    if (all_one_field_ && present_ == uint32_t{1} << at)
+    {
+        return child->next; // every sibling is of this field
     }
     size_t hint = static_cast<size_t>(at);
     for (const xml_element* sibling = child->next; sibling != nullptr; sibling = sibling->next)

@@ -12,12 +12,11 @@
 
 #include "table_children.h"
 #include "table_format.h"
+#include "util/fastxml.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-
-struct xml_element;
 
 inline constexpr size_t MAX_FIELDS = 16;
 
@@ -75,7 +74,11 @@ public:
     }
 
     // The text of the field's first child; null when it is absent or has no text.
-    const char* text(size_t field) const;
+    const char* text(size_t field) const
+    {
+        const xml_element* child = first(field);
+        return child != nullptr ? child->text : nullptr;
+    }
 
     // The next child after `child` of the same field, or null (also for a null child).
     const xml_element* next(const xml_element* child, size_t field) const;
@@ -87,7 +90,8 @@ private:
     const element_fields& fields_;
     const child_classifier& children_;
     const xml_element* element_;
-    uint32_t present_ = 0; // positions that hold something; the arrays are not cleared
+    uint32_t present_ = 0;       // positions that hold something; the arrays are not cleared
+    bool all_one_field_ = false; // every child is of the one place present_ holds
     const xml_element* first_[MAX_CHILDREN];
     uint32_t count_[MAX_CHILDREN];
 };

@@ -1,6 +1,9 @@
 #include "table_children.h"
 
 #include "base/y_assert.h"
+#include "util/fastxml.h"
+
+#include <bit>
 
 namespace
 {
@@ -179,4 +182,41 @@ int16_t child_classifier::search_children(int16_t parent, const char* name, bool
         }
     }
     return -1;
+}
+
+uint32_t child_classifier::classify_children(int16_t parent, const xml_element* first_child,
+                                             const xml_element** first, uint32_t* count, bool* all) const
+{
+    uint32_t present = 0;
+    uint32_t children = 0;
+    uint32_t last_bit = 0;
+    size_t hint = 0;
+    const child_table& table = tables_[parent + 1];
+    for (const xml_element* child = first_child; child != nullptr; child = child->next)
+    {
+        ++children;
+        const char* name = child->name;
+        int at = table.perfect && readable_by_words(name) ? exact_place(table, name)
+                                                          : exact_position(parent, name, &hint);
+        if (at < 0)
+        {
+            last_bit = 0;
+            continue; // no child of the description
+        }
+        uint32_t bit = uint32_t{1} << at;
+        if ((present & bit) == 0)
+        {
+            present |= bit;
+            first[at] = child;
+            count[at] = 1;
+        }
+        else
+        {
+            ++count[at];
+        }
+        last_bit = bit;
+    }
+    // One place holds them all when it is the only one and counts every child.
+    *all = last_bit != 0 && present == last_bit && count[std::countr_zero(present)] == children;
+    return present;
 }

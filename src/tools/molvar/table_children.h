@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+struct xml_element;
+
 inline constexpr size_t MAX_CHILDREN = 16; // children of one entry in the description
 
 // Names equal ignoring ASCII case, as the parser's lookups compare them (nothing but "A" to "Z"
@@ -206,21 +208,54 @@ public:
     // The place in the child list of `parent` of the child whose name equals `name` as the
     // parser's lookups compare names (xml_names_match: ASCII case ignored, nothing else folded);
     // -1 when it is none of them. What a reader's xml_find_child would have found it by.
-    int exact_position(int16_t parent, const char* name, size_t* hint) const
+    [[gnu::always_inline]] int exact_position(int16_t parent, const char* name, size_t* hint) const
     {
         const child_table& table = tables_[parent + 1];
-        if (readable_by_words(name) && table.perfect)
+        if (table.perfect && readable_by_words(name))
         {
-            size_t place = table.place(head_of_text(name));
-            int8_t at = table.position[place];
-            return at >= 0 && exact_words(name, names_[table.entry[place]]) ? at : -1;
+            return exact_place(table, name);
         }
         size_t position = 0;
         return search_children(parent, name, false, hint, &position) >= 0 ? static_cast<int>(position) : -1;
     }
 
+    // Classifies every child of an element of entry `parent` as exact_position does: the first
+    // child and the number of children at each place of the parent's child list, a place held
+    // only where its bit of the answer is set. `all` tells whether every child is of one place.
+    uint32_t classify_children(int16_t parent, const xml_element* first_child, const xml_element** first,
+                               uint32_t* count, bool* all) const;
+
 private:
     bool readable_by_words(const char* name) const { return name >= text_ && name < words_stop_; }
+
+    // exact_position by the parent's perfect table, for a name readable by words: the two words
+    // of the head are the first two of the comparison too.
+    [[gnu::always_inline]] int exact_place(const child_table& table, const char* name) const
+    {
+        uint64_t raw = load_word(name);
+        uint64_t raw2 = load_word(name + 8);
+        uint64_t zero = zero_bytes(raw);
+        name_head head;
+        head.first = (raw | FOLD) & through_terminator(zero);
+        if (zero == 0)
+        {
+            head.second = (raw2 | FOLD) & through_terminator(zero_bytes(raw2));
+        }
+        size_t place = table.place(head);
+        int8_t at = table.position[place];
+        if (at < 0)
+        {
+            return -1;
+        }
+        const folded_name& known = names_[table.entry[place]];
+        uint64_t differ = (((raw | known.letters[0]) ^ known.lower[0]) & known.mask[0]) |
+                          (((raw2 | known.letters[1]) ^ known.lower[1]) & known.mask[1]);
+        for (size_t w = 2; w < known.words; ++w)
+        {
+            differ |= ((load_word(name + 8 * w) | known.letters[w]) ^ known.lower[w]) & known.mask[w];
+        }
+        return differ == 0 ? at : -1;
+    }
 
     // child_entry for a name near the end of the text or a parent without a perfect table: the
     // children compared one by one (by words, folded, as a candidate needs them; otherwise with
