@@ -151,6 +151,9 @@ uint32_t cf_memory_write(cf_handle* handle, const void* source, uint32_t count)
             handle->error = CF_ERROR_WRITE;
             return 0;
         }
+        // Zeroed like the first block: a write past the end (after a seek) leaves a gap that
+        // must read as zeros, as on disk, and not as whatever the heap held there.
+        std::memset(static_cast<uint8_t*>(grown) + handle->capacity, 0, capacity - handle->capacity);
         memory->data = static_cast<uint8_t*>(grown);
         memory->size = capacity;
         handle->capacity = capacity;
