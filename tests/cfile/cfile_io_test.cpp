@@ -265,7 +265,13 @@ TEST_F(cf_io_test, every_write_leaves_the_same_bytes_whichever_way_it_goes)
     for (int32_t platform : {0, 2})
     {
         cf_set_target_platform(platform);
-        cf_handle* roomy = cf_open_memory(nullptr, 4096, "wb", 0, nullptr);
+        // A block of the same size given back dirty first: the heap tends to hand it out again,
+        // and the gap a seek past the end leaves must not show what it held.
+        cf_handle* dirty = cf_open_memory(nullptr, 512, "wb", 0, nullptr);
+        const std::string stale(512, '\xAA');
+        cf_write(stale.data(), 512, dirty);
+        cf_close(dirty);
+        cf_handle* roomy = cf_open_memory(nullptr, 512, "wb", 0, nullptr);
         cf_handle* growing = cf_open_memory(nullptr, 1, "wb", 0, nullptr);
         cf_handle* disk = cf_open("steps.bin", "wb", 0, false, -1);
         ASSERT_NE(disk, nullptr);

@@ -52,13 +52,15 @@ uint32_t write_u32_ordered(uint32_t value, bool most_significant_first, cf_handl
 }
 
 // Where count more bytes go in a memory file that is being written, has no error and has room
-// for them all: what writing a target image does thousands of times, so those writes copy there
-// at once. Null for every other handle or state; they go the whole way, whose answers and errors
-// are the same for them.
+// for them all, at or before its end: what writing a target image does thousands of times, so
+// those writes copy there at once. Null for every other handle or state (a write after a seek
+// past the end among them, which fills the gap first); they go the whole way, whose answers and
+// errors are the same for them.
 uint8_t* memory_room(cf_handle* handle, uint64_t count)
 {
     if (handle == nullptr || handle->backend != CF_BACKEND_MEMORY || handle->mode != CF_MODE_WRITE ||
-        handle->error != CF_ERROR_NONE || handle->position + count > handle->capacity)
+        handle->error != CF_ERROR_NONE || handle->position > handle->size ||
+        handle->position + count > handle->capacity)
     {
         return nullptr;
     }
