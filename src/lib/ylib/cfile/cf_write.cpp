@@ -55,8 +55,8 @@ uint32_t write_u32_ordered(uint32_t value, bool most_significant_first, cf_handl
 // for them all, at or before its end: what writing a target image does thousands of times, so
 // those writes copy there at once. Null for every other handle or state (a write after a seek
 // past the end among them, which fills the gap first); they go the whole way, whose answers and
-// errors are the same for them.
-uint8_t* memory_room(cf_handle* handle, uint64_t count)
+// errors are the same for them. Inlined: a call costs what the check does.
+[[gnu::always_inline]] inline uint8_t* memory_room(cf_handle* handle, uint64_t count)
 {
     if (handle == nullptr || handle->backend != CF_BACKEND_MEMORY || handle->mode != CF_MODE_WRITE ||
         handle->error != CF_ERROR_NONE || handle->position > handle->size ||
@@ -69,7 +69,7 @@ uint8_t* memory_room(cf_handle* handle, uint64_t count)
 }
 
 // After count bytes went to memory_room: the position and size as cf_write leaves them.
-uint32_t advance(cf_handle* handle, uint32_t count)
+[[gnu::always_inline]] inline uint32_t advance(cf_handle* handle, uint32_t count)
 {
     handle->position += count;
     if (handle->position > handle->size)
