@@ -22,13 +22,14 @@ bool is_leading_space(char c)
 
 } // namespace
 
-uint32_t split_list(const char* text, list_field* fields, uint32_t capacity)
+uint32_t split_list(const char* text, list_field* fields, uint32_t capacity, size_t limit)
 {
     uint32_t count = 0;
     const char* start = text;
     for (const char* p = text;; ++p)
     {
-        if (*p != ',' && *p != '\0')
+        bool at_end = static_cast<size_t>(p - text) == limit || *p == '\0';
+        if (*p != ',' && !at_end)
         {
             continue;
         }
@@ -40,7 +41,7 @@ uint32_t split_list(const char* text, list_field* fields, uint32_t capacity)
             }
             ++count;
         }
-        if (*p == '\0')
+        if (at_end)
         {
             return count;
         }
@@ -105,10 +106,8 @@ bool read_name_list(const char* text, const char* file_name, uint8_t* count, ima
     {
         return true;
     }
-    char copy[NAME_LIST_TEXT_MAX + 1];
-    str_copy(copy, text, sizeof copy);
     list_field fields[NAME_LIST_MAX];
-    uint32_t found = split_list(copy, fields, NAME_LIST_MAX);
+    uint32_t found = split_list(text, fields, NAME_LIST_MAX, NAME_LIST_TEXT_MAX);
     if (!count_fits(found, NAME_LIST_MAX, "Material list", file_name))
     {
         return false;
