@@ -263,7 +263,7 @@ private:
     // The position of the child named `name` in the child list of entry `parent`.
     int8_t position_in(int16_t parent, const char* name) const
     {
-        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
+        const child_list& children = lists_.of[static_cast<size_t>(parent + 1)];
         for (size_t i = 0; i < children.size(); ++i)
         {
             if (same_name(entry(children[i]).name, name))
@@ -563,7 +563,7 @@ private:
         }
         if (e_entry >= 0 && e_entry == properties_of_ && chosen < 0)
         {
-            const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
+            const child_list& children = lists_.of[static_cast<size_t>(e_entry + 1)];
             std::string kinds;
             for (int16_t c : children)
             {
