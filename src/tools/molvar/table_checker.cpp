@@ -129,14 +129,22 @@ std::string hex32(uint32_t value)
 
 // ---- the walk ------------------------------------------------------------------------------
 
+// Where a referring text lies: the text of `text_of`, or the element `holder` that lacks it.
+// Its span is found only when a finding or the editor needs it, which most references never do.
+struct text_place
+{
+    const xml_element* text_of;
+    const xml_element* holder;
+};
+
 // A reference of the customization table, resolved once all its slots are known.
 struct deferred_reference
 {
     bool borrowed; // a borrowed color (else a required component)
     const char* slot;
-    text_span slot_at;
+    text_place slot_at;
     const char* name;
-    text_span name_at;
+    text_place name_at;
     uint32_t color_slot_ordinal; // borrowed: the color slot it stands in
 };
 
@@ -1095,10 +1103,12 @@ private:
             add(diagnostic_severity::error, "count-limit",
                 "more than 64 required components in the table: the read fails", element_span(e));
         }
-        deferred_.push_back(
-            {borrowed, xml_get_text(slot, nullptr), slot != nullptr ? text_span_of(slot) : element_span(e),
-             xml_get_text(name, nullptr), name != nullptr ? text_span_of(name) : element_span(e),
-             static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
+        deferred_.push_back({borrowed,
+                             xml_get_text(slot, nullptr),
+                             {slot, e},
+                             xml_get_text(name, nullptr),
+                             {name, e},
+                             static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
     }
 
     // The model's slots and components by their names' checksums, for the references.
@@ -1137,13 +1147,18 @@ private:
         }
     }
 
-    void record_reference(symbol_kind kind, const char* name, std::string_view parent, text_span at,
+    text_span span_of(const text_place& place) const
+    {
+        return place.text_of != nullptr ? text_span_of(place.text_of) : element_span(place.holder);
+    }
+
+    void record_reference(symbol_kind kind, const char* name, std::string_view parent, const text_place& at,
                           bool resolved)
     {
         if (request_.collect_symbols)
         {
             out_->references.push_back(
-                {kind, name != nullptr ? name : "", std::string(parent), at, resolved});
+                {kind, name != nullptr ? name : "", std::string(parent), span_of(at), resolved});
         }
     }
 
@@ -1171,8 +1186,8 @@ private:
     // first of the first `slot_count` slots of that name that has it. Reports what is not found,
     // once, at the text that names it.
     const component_model* find_component(const customization_model& model, size_t slot_count,
-                                          const char* slot_text, text_span slot_at,
-                                          const char* component_text, text_span component_at,
+                                          const char* slot_text, const text_place& slot_at,
+                                          const char* component_text, const text_place& component_at,
                                           const char* what, const char* where)
     {
         uint32_t slot_crc = crc_str_lower(slot_text, 0);
@@ -1218,8 +1233,8 @@ private:
             pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
                                      std::string(what) + "no slot " + quoted(slot_text) + " in the " + where +
                                          did_you_mean(near, "slots"),
-                                     slot_at);
-            offer_fix(f, near, slot_at);
+                                     span_of(slot_at));
+            offer_fix(f, near, span_of(slot_at));
             return nullptr;
         }
         record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
@@ -1233,10 +1248,10 @@ private:
         pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
                                  std::string(what) + "no component " + quoted(component_text) + " in slot " +
                                      quoted(first_slot->name.c_str()) + did_you_mean(near, "components"),
-                                 component_at);
+                                 span_of(component_at));
         f.notes.push_back({table_kind::customization, first_slot->at,
                            "slot " + quoted(first_slot->name.c_str()) + " is here"});
-        offer_fix(f, near, component_at);
+        offer_fix(f, near, span_of(component_at));
         return nullptr;
     }
 
@@ -1310,36 +1325,34 @@ private:
         pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
                                  "borrowed color: no color " + quoted(ref.name) + " in a slot " +
                                      quoted(ref.slot) + " before this one" + did_you_mean(near, "colors"),
-                                 ref.name_at);
+                                 span_of(ref.name_at));
         if (later != nullptr)
         {
             f.notes.push_back({table_kind::customization, later->at,
                                "slot " + quoted(later->name.c_str()) +
                                    " is here, at or after this one: only earlier slots are searched"});
         }
-        offer_fix(f, near, ref.name_at);
+        offer_fix(f, near, span_of(ref.name_at));
     }
 
     void resolve_variant_component(const xml_element* e, const walk_frame& frame)
     {
         const xml_element* slot = child_at(frame, slot_position_);
         const xml_element* name = child_at(frame, component_position_);
-        find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
-                       slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
-                       name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
+        find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr), {slot, e},
+                       xml_get_text(name, nullptr), {name, e}, "", "customization table");
     }
 
     void resolve_color_choice(const xml_element* e, const walk_frame& frame)
     {
         const xml_element* slot = child_at(frame, choice_slot_position_);
         const xml_element* name = child_at(frame, choice_component_position_);
-        const component_model* component = find_component(
-            *lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
-            slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
-            name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
+        const component_model* component =
+            find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr), {slot, e},
+                           xml_get_text(name, nullptr), {name, e}, "", "customization table");
         const xml_element* color_slot = child_at(frame, choice_color_slot_position_);
         const char* color_text = xml_get_text(color_slot, nullptr);
-        text_span color_at = color_slot != nullptr ? text_span_of(color_slot) : element_span(e);
+        text_place color_at{color_slot, e};
         if (component == nullptr)
         {
             // Reported once, at the component; the color cannot be looked for.
@@ -1373,10 +1386,10 @@ private:
                                   : "no color " + quoted(color_text) + ": component " +
                                         quoted(component->name.c_str()) + " is not a color component";
         pending_finding& f =
-            add(diagnostic_severity::warning, "unresolved-reference", std::move(message), color_at);
+            add(diagnostic_severity::warning, "unresolved-reference", std::move(message), span_of(color_at));
         f.notes.push_back({table_kind::customization, component->at,
                            "component " + quoted(component->name.c_str()) + " is here"});
-        offer_fix(f, near, color_at);
+        offer_fix(f, near, span_of(color_at));
     }
 
     enum class leave_role : uint8_t
