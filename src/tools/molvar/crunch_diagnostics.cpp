@@ -120,6 +120,7 @@ void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_ele
     table.length = text.length;
     check_request request{text.text, text.length, false};
     std::vector<text_checksum> checksums;
+    checksums.reserve(text.length / 128); // about one name a line of a typical table
     request.name_checksums = &checksums;
     if (kind == table_kind::customization)
     {

@@ -6,6 +6,7 @@
 #include "base/str.h"
 #include "base/y_assert.h"
 #include "table_children.h"
+#include "table_entries.h"
 #include "table_values.h"
 #include "util/fastxml.h"
 
@@ -129,6 +130,53 @@ std::string hex32(uint32_t value)
 
 // ---- the walk ------------------------------------------------------------------------------
 
+// The entries the walk has something to do at, found by the compiler.
+constexpr table_kind CUSTOMIZATION = table_kind::customization;
+constexpr table_kind VARIANTS = table_kind::variants;
+constexpr int16_t C_PROPERTIES_OF =
+    table_entries::entry_at_path(CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Component_Slots",
+                                                 "Slot", "Components", "Component", "Properties"});
+constexpr int16_t C_COLOR_ENTRY =
+    table_entries::entry_at_path(CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
+                                                 "Components", "Component", "Color_slots", "Color_slot"});
+constexpr int16_t C_REQUIRED_ELEMENT = table_entries::entry_at_path(
+    CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Component_Slots", "Slot", "Components",
+                    "Component", "Properties", "Variant_component", "Required_list", "Required_Element"});
+constexpr int16_t C_GRID_ELEMENT = table_entries::entry_at_path(
+    CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components", "Component",
+                    "Color_slots", "Color_slot", "Color_Components_Grid", "Component_Element"});
+constexpr int16_t C_COLOR_SLOTS =
+    table_entries::entry_at_path(CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots"});
+constexpr int16_t C_GRID = table_entries::entry_at_path(
+    CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components", "Component",
+                    "Color_slots", "Color_slot", "Color_Components_Grid"});
+constexpr int16_t V_COMPONENT_ELEMENT = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+               "Component_Chances", "Component_Chance", "Components", "Component_Element"});
+constexpr int16_t V_COMPONENT_CHANCE =
+    table_entries::entry_at_path(VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components",
+                                            "Component_Group", "Component_Chances", "Component_Chance"});
+constexpr int16_t V_COLOR_CHOICE = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group", "Color_Chances",
+               "Color_Chance", "Color_Choices", "Color_Choice"});
+constexpr int16_t V_CHANCE_COMPONENTS = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+               "Component_Chances", "Component_Chance", "Components"});
+constexpr int16_t V_CHANCE_EXTERNALIZED = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+               "Component_Chances", "Component_Chance", "Externalized_Components"});
+constexpr int16_t V_COLOR_SET = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group", "Color_Chances",
+               "Color_Chance", "Color_Choices", "Color_Choice", "Color", "Color_Set"});
+constexpr int16_t V_CHOICE_COLOR = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group", "Color_Chances",
+               "Color_Chance", "Color_Choices", "Color_Choice", "Color"});
+static_assert(C_PROPERTIES_OF >= 0 && C_COLOR_ENTRY >= 0 && C_REQUIRED_ELEMENT >= 0 && C_GRID_ELEMENT >= 0 &&
+                  C_COLOR_SLOTS >= 0 && C_GRID >= 0 && V_COMPONENT_ELEMENT >= 0 && V_COMPONENT_CHANCE >= 0 &&
+                  V_COLOR_CHOICE >= 0 && V_CHANCE_COMPONENTS >= 0 && V_CHANCE_EXTERNALIZED >= 0 &&
+                  V_COLOR_SET >= 0 && V_CHOICE_COLOR >= 0,
+              "the description holds every entry the walk looks for");
+
 // Where a referring text lies: the text of `text_of`, or the element `holder` that lacks it.
 // Its span is found only when a finding or the editor needs it, which most references never do.
 struct text_place
@@ -182,20 +230,12 @@ public:
     {
         if (kind == table_kind::customization)
         {
-            properties_of_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Component_Slots", "Slot",
-                                             "Components", "Component", "Properties"});
-            color_entry_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
-                                           "Components", "Component", "Color_slots", "Color_slot"});
-            required_element_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Component_Slots",
-                                                "Slot", "Components", "Component", "Properties",
-                                                "Variant_component", "Required_list", "Required_Element"});
-            grid_element_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
-                                            "Components", "Component", "Color_slots", "Color_slot",
-                                            "Color_Components_Grid", "Component_Element"});
-            color_slots_entry_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots"});
-            grid_entry_ =
-                entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components",
-                                "Component", "Color_slots", "Color_slot", "Color_Components_Grid"});
+            properties_of_ = C_PROPERTIES_OF;
+            color_entry_ = C_COLOR_ENTRY;
+            required_element_ = C_REQUIRED_ELEMENT;
+            grid_element_ = C_GRID_ELEMENT;
+            color_slots_entry_ = C_COLOR_SLOTS;
+            grid_entry_ = C_GRID;
             // A required element and a borrowed color name their slot and component alike.
             slot_position_ = position_in(required_element_, "Slot");
             component_position_ = position_in(required_element_, "Component");
@@ -204,20 +244,11 @@ public:
         }
         else
         {
-            component_element_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
-                                "Component_Chances", "Component_Chance", "Components", "Component_Element"});
-            component_chance_ = entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components",
-                                                "Component_Group", "Component_Chances", "Component_Chance"});
-            color_choice_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
-                                "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice"});
-            chance_components_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
-                                "Component_Chances", "Component_Chance", "Components"});
-            chance_externalized_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
-                                "Component_Chances", "Component_Chance", "Externalized_Components"});
+            component_element_ = V_COMPONENT_ELEMENT;
+            component_chance_ = V_COMPONENT_CHANCE;
+            color_choice_ = V_COLOR_CHOICE;
+            chance_components_ = V_CHANCE_COMPONENTS;
+            chance_externalized_ = V_CHANCE_EXTERNALIZED;
             slot_position_ = position_in(component_element_, "Slot");
             component_position_ = position_in(component_element_, "Component");
             element_position_ = position_in(chance_components_, "Component_Element");
@@ -225,12 +256,8 @@ public:
             choice_slot_position_ = position_in(color_choice_, "Slot");
             choice_component_position_ = position_in(color_choice_, "Component");
             choice_color_slot_position_ = position_in(color_choice_, "Color_Slot");
-            color_set_entry_ = entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors",
-                                               "Color_Group", "Color_Chances", "Color_Chance",
-                                               "Color_Choices", "Color_Choice", "Color", "Color_Set"});
-            choice_color_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
-                                "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice", "Color"});
+            color_set_entry_ = V_COLOR_SET;
+            choice_color_ = V_CHOICE_COLOR;
         }
         mark_entries();
     }
@@ -972,6 +999,9 @@ private:
             slot.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
             keep_checksum(name != nullptr ? name->text : nullptr, slot.crc);
             slot.at = name != nullptr ? text_span_of(name) : element_span(e);
+            // Room for every child of its Components at once: growing the list a component at a
+            // time moved each one several times.
+            slot.components.reserve(children_in(xml_find_child(e, "Components")));
             slot_ = &slot;
             return;
         }
@@ -1152,14 +1182,33 @@ private:
         return place.text_of != nullptr ? text_span_of(place.text_of) : element_span(place.holder);
     }
 
-    void record_reference(symbol_kind kind, const char* name, std::string_view parent, const text_place& at,
-                          bool resolved)
+    // The number of children of an element (null: none).
+    static size_t children_in(const xml_element* e)
+    {
+        size_t count = 0;
+        for (const xml_element* child = e != nullptr ? e->first_child : nullptr; child != nullptr;
+             child = child->next)
+        {
+            ++count;
+        }
+        return count;
+    }
+
+    // Only the editor asks for references: a crunch pays one test.
+    [[gnu::always_inline]] void record_reference(symbol_kind kind, const char* name, std::string_view parent,
+                                                 const text_place& at, bool resolved)
     {
         if (request_.collect_symbols)
         {
-            out_->references.push_back(
-                {kind, name != nullptr ? name : "", std::string(parent), span_of(at), resolved});
+            keep_reference(kind, name, parent, at, resolved);
         }
+    }
+
+    [[gnu::noinline]] void keep_reference(symbol_kind kind, const char* name, std::string_view parent,
+                                          const text_place& at, bool resolved)
+    {
+        out_->references.push_back(
+            {kind, name != nullptr ? name : "", std::string(parent), span_of(at), resolved});
     }
 
     // The slot names of the model's slots, for candidates.

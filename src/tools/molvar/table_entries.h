@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 
 namespace table_entries
@@ -546,6 +547,41 @@ constexpr std::span<const table_element> entries_of(table_kind kind)
 {
     return kind == table_kind::customization ? std::span<const table_element>(CUSTOMIZATION_ENTRIES)
                                              : std::span<const table_element>(VARIANT_ENTRIES);
+}
+
+// Names equal ignoring ASCII case, for the compiler.
+constexpr bool same_entry_name(const char* a, const char* b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b)
+    {
+    }
+    return lower(*a) == lower(*b);
+}
+
+// The entry at a path of names from "Table" down, for constants; -1 when the description has
+// none.
+constexpr int16_t entry_at_path(table_kind kind, std::initializer_list<const char*> path)
+{
+    std::span<const table_element> all = entries_of(kind);
+    int16_t at = -1;
+    for (const char* name : path)
+    {
+        int16_t found = -1;
+        for (size_t i = 0; i < all.size() && found < 0; ++i)
+        {
+            if (all[i].parent_index == at && same_entry_name(all[i].name, name))
+            {
+                found = static_cast<int16_t>(i);
+            }
+        }
+        if (found < 0)
+        {
+            return -1;
+        }
+        at = found;
+    }
+    return at;
 }
 
 } // namespace table_entries
