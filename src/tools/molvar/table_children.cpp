@@ -33,13 +33,21 @@ name_head head_of_entry(const folded_name& name)
     return {name.word[0] & name.mask[0], name.words > 1 ? name.word[1] & name.mask[1] : 0};
 }
 
-child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names)
+child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names,
+                              std::span<const table_element> all)
 {
     child_table table;
     std::memset(table.position, -1, sizeof table.position);
     if (children.empty())
     {
         return table; // a value: the search finds nothing there at once
+    }
+    table.children = static_cast<uint8_t>(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        table.in_order[i] = children[i];
+        table.expected_after[i] =
+            static_cast<uint8_t>(all[static_cast<size_t>(children[i])].repeats ? i : i + 1);
     }
     name_head heads[MAX_CHILDREN];
     for (size_t i = 0; i < children.size(); ++i)
@@ -92,7 +100,7 @@ child_lists build_child_lists(table_kind kind)
     }
     for (const std::vector<int16_t>& children : lists.of)
     {
-        lists.tables.push_back(build_child_table(children, lists.names));
+        lists.tables.push_back(build_child_table(children, lists.names, all));
         uint32_t required = 0;
         for (size_t i = 0; i < children.size(); ++i)
         {
@@ -191,18 +199,20 @@ uint32_t child_classifier::classify_children(int16_t parent, const xml_element* 
     uint32_t children = 0;
     uint32_t last_bit = 0;
     size_t hint = 0;
+    size_t expected = 0;
     const child_table& table = tables_[parent + 1];
     for (const xml_element* child = first_child; child != nullptr; child = child->next)
     {
         ++children;
         const char* name = child->name;
-        int at = table.perfect && readable_by_words(name) ? exact_place(table, name)
+        int at = table.perfect && readable_by_words(name) ? exact_place(table, name, expected)
                                                           : exact_position(parent, name, &hint);
         if (at < 0)
         {
             last_bit = 0;
             continue; // no child of the description
         }
+        expected = table.expected_after[at];
         uint32_t bit = uint32_t{1} << at;
         if ((present & bit) == 0)
         {
