@@ -13,17 +13,23 @@ folded_name fold_name(const char* name)
     folded_name folded;
     size_t length = std::strlen(name);
     Y_ASSERT(length + 1 <= folded_name::WORDS * 8);
+    // The name's bytes and their forms, then taken eight at a time; zero behind the terminator.
+    constexpr size_t BYTES = folded_name::WORDS * 8;
+    uint8_t word[BYTES] = {}, mask[BYTES] = {}, lower[BYTES] = {}, letters[BYTES] = {};
     for (size_t i = 0; i <= length; ++i)
     {
         auto raw = static_cast<uint8_t>(name[i]);
-        bool letter = (raw | 0x20u) >= 'a' && (raw | 0x20u) <= 'z';
-        uint64_t byte = raw | 0x20u;
-        size_t shift = 8 * (i % 8);
-        folded.word[i / 8] |= byte << shift;
-        folded.mask[i / 8] |= uint64_t{0xFF} << shift;
-        folded.lower[i / 8] |= uint64_t{letter ? byte : raw} << shift;
-        folded.letters[i / 8] |= uint64_t{letter ? 0x20u : 0u} << shift;
+        auto folded_byte = static_cast<uint8_t>(raw | 0x20u);
+        bool letter = folded_byte >= 'a' && folded_byte <= 'z';
+        word[i] = folded_byte;
+        mask[i] = 0xFF;
+        lower[i] = letter ? folded_byte : raw;
+        letters[i] = letter ? 0x20 : 0;
     }
+    std::memcpy(folded.word, word, BYTES);
+    std::memcpy(folded.mask, mask, BYTES);
+    std::memcpy(folded.lower, lower, BYTES);
+    std::memcpy(folded.letters, letters, BYTES);
     folded.words = length / 8 + 1;
     return folded;
 }
