@@ -13,17 +13,23 @@ folded_name fold_name(const char* name)
     folded_name folded;
     size_t length = std::strlen(name);
     Y_ASSERT(length + 1 <= folded_name::WORDS * 8);
+    // The name's bytes and their forms, then taken eight at a time; zero behind the terminator.
+    constexpr size_t BYTES = folded_name::WORDS * 8;
+    uint8_t word[BYTES] = {}, mask[BYTES] = {}, lower[BYTES] = {}, letters[BYTES] = {};
     for (size_t i = 0; i <= length; ++i)
     {
         auto raw = static_cast<uint8_t>(name[i]);
-        bool letter = (raw | 0x20u) >= 'a' && (raw | 0x20u) <= 'z';
-        uint64_t byte = raw | 0x20u;
-        size_t shift = 8 * (i % 8);
-        folded.word[i / 8] |= byte << shift;
-        folded.mask[i / 8] |= uint64_t{0xFF} << shift;
-        folded.lower[i / 8] |= uint64_t{letter ? byte : raw} << shift;
-        folded.letters[i / 8] |= uint64_t{letter ? 0x20u : 0u} << shift;
+        auto folded_byte = static_cast<uint8_t>(raw | 0x20u);
+        bool letter = folded_byte >= 'a' && folded_byte <= 'z';
+        word[i] = folded_byte;
+        mask[i] = 0xFF;
+        lower[i] = letter ? folded_byte : raw;
+        letters[i] = letter ? 0x20 : 0;
     }
+    std::memcpy(folded.word, word, BYTES);
+    std::memcpy(folded.mask, mask, BYTES);
+    std::memcpy(folded.lower, lower, BYTES);
+    std::memcpy(folded.letters, letters, BYTES);
     folded.words = length / 8 + 1;
     return folded;
 }
@@ -33,13 +39,21 @@ name_head head_of_entry(const folded_name& name)
     return {name.word[0] & name.mask[0], name.words > 1 ? name.word[1] & name.mask[1] : 0};
 }
 
-child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names)
+child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names,
+                              std::span<const table_element> all)
 {
     child_table table;
     std::memset(table.position, -1, sizeof table.position);
     if (children.empty())
     {
         return table; // a value: the search finds nothing there at once
+    }
+    table.children = static_cast<uint8_t>(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        table.in_order[i] = children[i];
+        table.expected_after[i] =
+            static_cast<uint8_t>(all[static_cast<size_t>(children[i])].repeats ? i : i + 1);
     }
     name_head heads[MAX_CHILDREN];
     for (size_t i = 0; i < children.size(); ++i)
@@ -92,7 +106,7 @@ child_lists build_child_lists(table_kind kind)
     }
     for (const std::vector<int16_t>& children : lists.of)
     {
-        lists.tables.push_back(build_child_table(children, lists.names));
+        lists.tables.push_back(build_child_table(children, lists.names, all));
         uint32_t required = 0;
         for (size_t i = 0; i < children.size(); ++i)
         {
@@ -191,18 +205,20 @@ uint32_t child_classifier::classify_children(int16_t parent, const xml_element* 
     uint32_t children = 0;
     uint32_t last_bit = 0;
     size_t hint = 0;
+    size_t expected = 0;
     const child_table& table = tables_[parent + 1];
     for (const xml_element* child = first_child; child != nullptr; child = child->next)
     {
         ++children;
         const char* name = child->name;
-        int at = table.perfect && readable_by_words(name) ? exact_place(table, name)
+        int at = table.perfect && readable_by_words(name) ? exact_place(table, name, expected)
                                                           : exact_position(parent, name, &hint);
         if (at < 0)
         {
             last_bit = 0;
             continue; // no child of the description
         }
+        expected = table.expected_after[at];
         uint32_t bit = uint32_t{1} << at;
         if ((present & bit) == 0)
         {
