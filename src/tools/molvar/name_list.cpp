@@ -5,6 +5,7 @@
 #include "table_text.h"
 
 #include <climits>
+#include <cstring>
 
 namespace
 {
@@ -24,29 +25,23 @@ bool is_leading_space(char c)
 
 uint32_t split_list(const char* text, list_field* fields, uint32_t capacity, size_t limit)
 {
+    const char* end = text + strnlen(text, limit);
     uint32_t count = 0;
-    const char* start = text;
-    for (const char* p = text;; ++p)
+    for (const char* p = text; p < end;)
     {
-        bool at_end = static_cast<size_t>(p - text) == limit || *p == '\0';
-        if (*p != ',' && !at_end)
-        {
-            continue;
-        }
-        if (p > start)
+        const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+        const char* stop = comma != nullptr ? comma : end;
+        if (stop > p)
         {
             if (count < capacity)
             {
-                fields[count] = list_field{start, p};
+                fields[count] = list_field{p, stop};
             }
             ++count;
         }
-        if (at_end)
-        {
-            return count;
-        }
-        start = p + 1;
+        p = stop + 1;
     }
+    return count;
 }
 
 uint32_t trimmed_name_crc(list_field field)

@@ -10,21 +10,41 @@
 namespace
 {
 
+constexpr uint64_t eight_bytes(const uint8_t* bytes)
+{
+    std::array<uint8_t, 8> word{};
+    for (size_t i = 0; i < 8; ++i)
+    {
+        word[i] = bytes[i];
+    }
+    return std::bit_cast<uint64_t>(word);
+}
+
 constexpr folded_name fold_name(const char* name)
 {
     folded_name folded;
     size_t length = std::char_traits<char>::length(name);
     Y_ASSERT(length + 1 <= folded_name::WORDS * 8);
+    // The name's bytes and their forms, then taken eight at a time; zero behind the terminator.
+    constexpr size_t BYTES = folded_name::WORDS * 8;
+    uint8_t word[BYTES] = {}, mask[BYTES] = {}, lower[BYTES] = {}, letters[BYTES] = {};
     for (size_t i = 0; i <= length; ++i)
     {
         auto raw = static_cast<uint8_t>(name[i]);
-        bool letter = (raw | 0x20u) >= 'a' && (raw | 0x20u) <= 'z';
-        uint64_t byte = raw | 0x20u;
-        size_t shift = 8 * (i % 8);
-        folded.word[i / 8] |= byte << shift;
-        folded.mask[i / 8] |= uint64_t{0xFF} << shift;
-        folded.lower[i / 8] |= uint64_t{letter ? byte : raw} << shift;
-        folded.letters[i / 8] |= uint64_t{letter ? 0x20u : 0u} << shift;
+        auto folded_byte = static_cast<uint8_t>(raw | 0x20u);
+        bool letter = folded_byte >= 'a' && folded_byte <= 'z';
+        word[i] = folded_byte;
+        mask[i] = 0xFF;
+        lower[i] = letter ? folded_byte : raw;
+        letters[i] = letter ? 0x20 : 0;
+    }
+    // As memcpy would, in the compiler: the words in the machine's byte order, as load_word reads.
+    for (size_t w = 0; w < folded_name::WORDS; ++w)
+    {
+        folded.word[w] = eight_bytes(word + 8 * w);
+        folded.mask[w] = eight_bytes(mask + 8 * w);
+        folded.lower[w] = eight_bytes(lower + 8 * w);
+        folded.letters[w] = eight_bytes(letters + 8 * w);
     }
     folded.words = length / 8 + 1;
     return folded;
@@ -36,7 +56,8 @@ constexpr name_head head_of_entry(const folded_name& name)
 }
 
 constexpr child_table build_child_table(const child_list& children,
-                                        const std::array<folded_name, MAX_ENTRIES>& names)
+                                        const std::array<folded_name, MAX_ENTRIES>& names,
+                                        std::span<const table_element> all)
 {
     child_table table;
     for (int8_t& place : table.position)
@@ -46,6 +67,13 @@ constexpr child_table build_child_table(const child_list& children,
     if (children.empty())
     {
         return table; // a value: the search finds nothing there at once
+    }
+    table.children = static_cast<uint8_t>(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        table.in_order[i] = children[i];
+        table.expected_after[i] =
+            static_cast<uint8_t>(all[static_cast<size_t>(children[i])].repeats ? i : i + 1);
     }
     name_head heads[MAX_CHILDREN];
     for (size_t i = 0; i < children.size(); ++i)
@@ -93,7 +121,7 @@ constexpr child_lists build_child_lists(std::span<const table_element> all)
     for (size_t p = 0; p <= all.size(); ++p)
     {
         const child_list& children = lists.of[p];
-        lists.tables[p] = build_child_table(children, lists.names);
+        lists.tables[p] = build_child_table(children, lists.names, all);
         uint32_t required = 0;
         for (size_t i = 0; i < children.size(); ++i)
         {
@@ -196,18 +224,20 @@ uint32_t child_classifier::classify_children(int16_t parent, const xml_element* 
     uint32_t children = 0;
     uint32_t last_bit = 0;
     size_t hint = 0;
+    size_t expected = 0;
     const child_table& table = tables_[parent + 1];
     for (const xml_element* child = first_child; child != nullptr; child = child->next)
     {
         ++children;
         const char* name = child->name;
-        int at = table.perfect && readable_by_words(name) ? exact_place(table, name)
+        int at = table.perfect && readable_by_words(name) ? exact_place(table, name, expected)
                                                           : exact_position(parent, name, &hint);
         if (at < 0)
         {
             last_bit = 0;
             continue; // no child of the description
         }
+        expected = table.expected_after[at];
         uint32_t bit = uint32_t{1} << at;
         if ((present & bit) == 0)
         {

@@ -138,6 +138,11 @@ struct child_table
     bool perfect = false;
     int8_t position[size_t{1} << BITS] = {}; // in the parent's child list; -1: no child here
     int16_t entry[size_t{1} << BITS] = {};   // the child's entry
+    // The children in list order, and the place the next sibling most likely has after one at
+    // each place: the same for a child that repeats (a list's item), else the next.
+    uint8_t children = 0;
+    int16_t in_order[MAX_CHILDREN] = {};
+    uint8_t expected_after[MAX_CHILDREN] = {};
 
     constexpr size_t place(const name_head& head) const
     {
@@ -229,7 +234,7 @@ public:
         const child_table& table = tables_[parent + 1];
         if (table.perfect && readable_by_words(name))
         {
-            return exact_place(table, name);
+            return hashed_place(table, name, load_word(name), load_word(name + 8));
         }
         size_t position = 0;
         return search_children(parent, name, false, hint, &position) >= 0 ? static_cast<int>(position) : -1;
@@ -244,12 +249,39 @@ public:
 private:
     bool readable_by_words(const char* name) const { return name >= text_ && name < words_stop_; }
 
-    // exact_position by the parent's perfect table, for a name readable by words: the two words
-    // of the head are the first two of the comparison too.
-    [[gnu::always_inline]] int exact_place(const child_table& table, const char* name) const
+    // Whether a name readable by words, whose first two words are given, is the known one as
+    // same_name tells.
+    [[gnu::always_inline]] static bool exact_words(const char* name, uint64_t raw, uint64_t raw2,
+                                                   const folded_name& known)
+    {
+        uint64_t differ = (((raw | known.letters[0]) ^ known.lower[0]) & known.mask[0]) |
+                          (((raw2 | known.letters[1]) ^ known.lower[1]) & known.mask[1]);
+        for (size_t w = 2; w < known.words; ++w)
+        {
+            differ |= ((load_word(name + 8 * w) | known.letters[w]) ^ known.lower[w]) & known.mask[w];
+        }
+        return differ == 0;
+    }
+
+    // exact_position by the parent's perfect table, for a name readable by words: the child at
+    // place `expected` is tried first (siblings mostly stand in list order), then the one the
+    // name's head hashes to.
+    [[gnu::always_inline]] int exact_place(const child_table& table, const char* name, size_t expected) const
     {
         uint64_t raw = load_word(name);
         uint64_t raw2 = load_word(name + 8);
+        if (expected < table.children && exact_words(name, raw, raw2, names_[table.in_order[expected]]))
+        {
+            return static_cast<int>(expected);
+        }
+        return hashed_place(table, name, raw, raw2);
+    }
+
+    // The place the name's head hashes to, if the name is the child there; its first two words
+    // are given.
+    [[gnu::always_inline]] int hashed_place(const child_table& table, const char* name, uint64_t raw,
+                                            uint64_t raw2) const
+    {
         uint64_t zero = zero_bytes(raw);
         name_head head;
         head.first = (raw | FOLD) & through_terminator(zero);
@@ -263,14 +295,7 @@ private:
         {
             return -1;
         }
-        const folded_name& known = names_[table.entry[place]];
-        uint64_t differ = (((raw | known.letters[0]) ^ known.lower[0]) & known.mask[0]) |
-                          (((raw2 | known.letters[1]) ^ known.lower[1]) & known.mask[1]);
-        for (size_t w = 2; w < known.words; ++w)
-        {
-            differ |= ((load_word(name + 8 * w) | known.letters[w]) ^ known.lower[w]) & known.mask[w];
-        }
-        return differ == 0 ? at : -1;
+        return exact_words(name, raw, raw2, names_[table.entry[place]]) ? at : -1;
     }
 
     // child_entry for a name near the end of the text or a parent without a perfect table: the
