@@ -4,7 +4,10 @@
 // outside it.
 #include "element_frame.h"
 
+#include "customization_reader.h"
 #include "system/static_pools.h"
+#include "table_fixture.h"
+#include "variant_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,19 @@ TEST(element_frame, an_absent_element_has_no_children_and_names_outside_the_text
     expect_same_as_the_queries(frame, component, "a tree built by hand");
     EXPECT_EQ(frame.count(3), 2u); // both spellings of Buyable
     temp_pool.private_restore_to_mark(mark);
+}
+
+using element_fields_of_the_readers = table_fixture;
+
+TEST_F(element_fields_of_the_readers, place_every_field_in_the_description)
+{
+    std::string examples = std::string(YLIB_TEST_SOURCE_ROOT) + "/examples/";
+    ASSERT_TRUE(read_customization_table((examples + "coupe_customization.xtbl").c_str(), root_));
+    ASSERT_TRUE(read_variant_table((examples + "coupe_variants.xtbl").c_str(), root_));
+    for (const std::string& field : element_fields_unplaced())
+    {
+        EXPECT_EQ(field, "Component/Prise"); // only the one the frame tests above ask for on purpose
+    }
 }
 
 } // namespace
