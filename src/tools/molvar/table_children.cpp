@@ -71,7 +71,7 @@ constexpr child_table build_child_table(const child_list& children,
     table.children = static_cast<uint8_t>(children.size());
     for (size_t i = 0; i < children.size(); ++i)
     {
-        table.in_order[i] = children[i];
+        table.in_order[i] = static_cast<uint8_t>(children[i]);
         table.expected_after[i] =
             static_cast<uint8_t>(all[static_cast<size_t>(children[i])].repeats ? i : i + 1);
     }
@@ -99,7 +99,7 @@ constexpr child_table build_child_table(const child_list& children,
     {
         size_t at = table.place(heads[i]);
         table.position[at] = static_cast<int8_t>(i);
-        table.entry[at] = children[i];
+        table.entry[at] = static_cast<uint8_t>(children[i]);
     }
     return table;
 }
@@ -107,7 +107,7 @@ constexpr child_table build_child_table(const child_list& children,
 constexpr child_lists build_child_lists(std::span<const table_element> all)
 {
     child_lists lists;
-    Y_ASSERT(all.size() <= MAX_ENTRIES);
+    Y_ASSERT(all.size() <= MAX_ENTRIES); // fewer than 256: a child table keeps entries in a byte
     for (size_t i = 0; i < all.size(); ++i)
     {
         child_list& children = lists.of[static_cast<size_t>(all[i].parent_index + 1)];
