@@ -746,7 +746,7 @@ private:
         case element_kind::choice:
             for (const char* const* word = el.choices; word != nullptr && *word != nullptr; ++word)
             {
-                if (str_equal_nocase(text, *word))
+                if (same_name(text, *word))
                 {
                     return true;
                 }
@@ -758,21 +758,21 @@ private:
     }
 
     // Whether a yes/no text is one of the words its rule reads (read_stored_value's words, case
-    // ignored as there), so that only the others are looked at closer.
+    // ignored as there: same_name folds exactly the letters str_equal_nocase folds, inline), so
+    // that only the others are looked at closer.
     static bool plain_truth(truth_rule rule, const char* text)
     {
         switch (rule)
         {
         case truth_rule::yes_word:
-            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no");
+            return same_name(text, "yes") || same_name(text, "no");
         case truth_rule::xml_bool:
-            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no") ||
-                   str_equal_nocase(text, "true") || str_equal_nocase(text, "false") ||
-                   std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
+            return same_name(text, "yes") || same_name(text, "no") || same_name(text, "true") ||
+                   same_name(text, "false") || std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
         case truth_rule::one:
             return std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
         case truth_rule::advanced_word:
-            return str_equal_nocase(text, "advanced") || str_equal_nocase(text, "no");
+            return same_name(text, "advanced") || same_name(text, "no");
         default:
             return false;
         }
