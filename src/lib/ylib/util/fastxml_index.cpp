@@ -1,0 +1,212 @@
+// The structural index: the kernels that find every '<' sixty-four bytes at a time, and the
+// pieces they are run over. SSE2 on every x86-64 processor, AVX2 where the processor has it
+// (asked once), eight-byte words elsewhere.
+#include "util/fastxml_index.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
+#define XML_INDEX_SSE2 1
+#include <immintrin.h>
+#endif
+#endif
+
+namespace fastxml_detail
+{
+
+namespace
+{
+
+// Room for the offsets of one piece (every byte could be listed), the unread one or two before
+// it, and the eight a block writes past its last offset.
+uint32_t Offsets[structural_index::PIECE + 64];
+
+// The marks of one block of 64 bytes: bit k for byte k.
+struct block_marks
+{
+    uint64_t markup; // '<' and '>'
+    uint64_t zeros;  // terminator bytes
+};
+
+// '<' (0x3C) and '>' (0x3E) are the only bytes that equal 0x3E once bit 1 is set.
+constexpr unsigned char MARKUP_FOLDED = 0x3E;
+constexpr unsigned char MARKUP_FOLD_BIT = 0x02;
+
+#if defined(XML_INDEX_SSE2)
+
+inline block_marks marks_sse2(const char* p)
+{
+    const __m128i fold = _mm_set1_epi8(static_cast<char>(MARKUP_FOLD_BIT));
+    const __m128i markup = _mm_set1_epi8(static_cast<char>(MARKUP_FOLDED));
+    const __m128i zero = _mm_setzero_si128();
+    block_marks marks{0, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        auto found =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, fold), markup)));
+        auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        marks.markup |= uint64_t{found} << (16 * k);
+        marks.zeros |= uint64_t{zeros} << (16 * k);
+    }
+    return marks;
+}
+
+[[gnu::target("avx2,bmi,bmi2")]] inline block_marks marks_avx2(const char* p)
+{
+    const __m256i fold = _mm256_set1_epi8(static_cast<char>(MARKUP_FOLD_BIT));
+    const __m256i markup = _mm256_set1_epi8(static_cast<char>(MARKUP_FOLDED));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    auto found_low =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(low, fold), markup)));
+    auto found_high =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(high, fold), markup)));
+    auto zeros_low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)));
+    auto zeros_high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)));
+    return block_marks{found_low | (uint64_t{found_high} << 32), zeros_low | (uint64_t{zeros_high} << 32)};
+}
+
+#endif
+
+// Eight bytes a word: a byte's high bit is set where it is in the class, exactly.
+inline uint64_t word_zero_bytes(uint64_t word)
+{
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((word & LOW7) + LOW7) | word | LOW7);
+}
+
+inline uint64_t gather_high_bits(uint64_t flags)
+{
+    // One bit a byte, from the bytes' high bits: byte k's lands on bit 56 + k, read back down.
+    return ((flags >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+inline block_marks marks_words(const char* p)
+{
+    constexpr uint64_t ONES = 0x0101010101010101ull;
+    block_marks marks{0, 0};
+    for (int k = 0; k < 8; ++k)
+    {
+        uint64_t word;
+        std::memcpy(&word, p + 8 * k, sizeof(word));
+        uint64_t found = word_zero_bytes((word | MARKUP_FOLD_BIT * ONES) ^ (MARKUP_FOLDED * ONES));
+        marks.markup |= gather_high_bits(found) << (8 * k);
+        marks.zeros |= gather_high_bits(word_zero_bytes(word)) << (8 * k);
+    }
+    return marks;
+}
+
+// Writes the offsets of the set bits, `base` + bit, and answers the end of what it wrote. The
+// first eight are written whether they are there or not (the rest of the room is scratch), so
+// that a block of up to eight marks takes no branch per mark.
+[[gnu::always_inline]] inline uint32_t* write_offsets(uint32_t* out, uint64_t bits, uint32_t base)
+{
+    auto count = static_cast<unsigned>(std::popcount(bits));
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k)
+    {
+        out[k] = base + static_cast<uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+    for (unsigned k = 8; k < count; ++k)
+    {
+        out[k] = base + static_cast<uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+    return out + count;
+}
+
+// The offsets (from `origin`) of the marks of [from, to), written from `out`; null when the
+// piece holds a terminator byte. The last bytes, short of a block, are copied into one padded
+// with blanks, since nothing may be read past the terminator at the text's end.
+template <block_marks (*MARKS)(const char*)>
+[[gnu::always_inline]] inline uint32_t* index_piece(const char* origin, const char* from, const char* to,
+                                                    uint32_t* out)
+{
+    uint64_t zeros = 0;
+    const char* p = from;
+    for (; to - p >= 64; p += 64)
+    {
+        block_marks marks = MARKS(p);
+        zeros |= marks.zeros;
+        out = write_offsets(out, marks.markup, static_cast<uint32_t>(p - origin));
+    }
+    if (p < to)
+    {
+        char block[64];
+        std::memset(block, ' ', sizeof(block));
+        std::memcpy(block, p, static_cast<size_t>(to - p));
+        block_marks marks = MARKS(block);
+        zeros |= marks.zeros;
+        out = write_offsets(out, marks.markup, static_cast<uint32_t>(p - origin));
+    }
+    return zeros == 0 ? out : nullptr;
+}
+
+uint32_t* index_piece_portable(const char* origin, const char* from, const char* to, uint32_t* out)
+{
+#if defined(XML_INDEX_SSE2)
+    return index_piece<marks_sse2>(origin, from, to, out);
+#else
+    return index_piece<marks_words>(origin, from, to, out);
+#endif
+}
+
+#if defined(XML_INDEX_SSE2)
+
+[[gnu::target("avx2,bmi,bmi2")]] uint32_t* index_piece_avx2(const char* origin, const char* from,
+                                                            const char* to, uint32_t* out)
+{
+    return index_piece<marks_avx2>(origin, from, to, out);
+}
+
+using piece_indexer = uint32_t* (*)(const char*, const char*, const char*, uint32_t*);
+
+piece_indexer choose_indexer()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
+               ? index_piece_avx2
+               : index_piece_portable;
+}
+
+const piece_indexer Index_piece = choose_indexer();
+
+#else
+
+constexpr auto Index_piece = index_piece_portable;
+
+#endif
+
+} // namespace
+
+structural_index::structural_index(const char* begin, const char* end)
+    : begin_(begin), end_(end), next_piece_(begin), offsets_(Offsets)
+{
+}
+
+offset_span structural_index::refill(offset_span unread, size_t count)
+{
+    // The unread offsets move to the front, so that the next piece's fit behind them.
+    auto filled = static_cast<size_t>(unread.limit - unread.next);
+    std::memmove(offsets_, unread.next, filled * sizeof(uint32_t));
+    while (filled < count && !stopped_ && next_piece_ < end_)
+    {
+        const char* to = end_ - next_piece_ > static_cast<ptrdiff_t>(PIECE) ? next_piece_ + PIECE : end_;
+        uint32_t* written = Index_piece(begin_, next_piece_, to, offsets_ + filled);
+        if (written == nullptr)
+        {
+            stopped_ = true;
+            break;
+        }
+        filled = static_cast<size_t>(written - offsets_);
+        next_piece_ = to;
+    }
+    return offset_span{offsets_, offsets_ + filled};
+}
+
+} // namespace fastxml_detail
