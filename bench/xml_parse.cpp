@@ -16,7 +16,10 @@
 //         one-shot tool has: xml_parse a pool over a new mapping, the peers a bump allocator
 //         over one, with their document objects built in it too.
 //
-// A summary after the runs gives each parser's MB/s (from its median time) and the median ratio.
+// A summary after the runs gives each parser's MB/s (from its median time) and the median ratio,
+// and the same from each parser's fastest parse of the series: on a loaded machine the
+// neighbours slow some rounds of every parser, and the fastest parse is the figure they disturb
+// least (the peers, whose trees take more memory, lose more of their speed to them).
 #include "support/generated_tables.h"
 #include "support/median.h"
 
@@ -310,8 +313,22 @@ private:
 
 struct series_result
 {
-    double ours = 0, pugixml = 0, rapidxml = 0, ratio = 0; // median seconds, median ratio
+    double ours = 0, pugixml = 0, rapidxml = 0, ratio = 0;     // median seconds, median ratio
+    double best_ours = 0, best_pugixml = 0, best_rapidxml = 0; // fastest seconds
 };
+
+double fastest(const std::vector<double>& times)
+{
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
+// The faster peer's fastest parse over xml_parse's.
+double best_ratio(const series_result& r)
+{
+    double peer = r.best_pugixml > 0 && r.best_rapidxml > 0 ? std::min(r.best_pugixml, r.best_rapidxml)
+                                                            : std::max(r.best_pugixml, r.best_rapidxml);
+    return r.best_ours > 0 ? peer / r.best_ours : 0;
+}
 
 std::map<std::string, series_result> Results;
 
@@ -382,11 +399,13 @@ void parse_paired(benchmark::State& state, const std::string& name, const std::s
         }
     }
     series_result result{bench::median(our_times), bench::median(pugi_times), bench::median(rapid_times),
-                         bench::median(ratios)};
+                         bench::median(ratios),    fastest(our_times),        fastest(pugi_times),
+                         fastest(rapid_times)};
     Results[name] = result;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["elements"] = static_cast<double>(elements);
     state.counters["ratio"] = result.ratio;
+    state.counters["best_ratio"] = best_ratio(result);
 }
 
 double megabytes_per_second(size_t bytes, double seconds)
@@ -407,6 +426,15 @@ void print_summary()
         std::printf("%-30s %7.0f MB/s %7.0f MB/s %7.0f MB/s %7.2fx\n", name.c_str(),
                     megabytes_per_second(bytes, r.ours), megabytes_per_second(bytes, r.pugixml),
                     megabytes_per_second(bytes, r.rapidxml), r.ratio);
+    }
+    std::printf("\nfastest parse of each series; ratio: the faster peer's fastest over xml_parse's\n");
+    std::printf("%-30s %12s %12s %12s %8s\n", "document", "xml_parse", "pugixml", "rapidxml", "ratio");
+    for (const auto& [name, r] : Results)
+    {
+        size_t bytes = Sizes[name];
+        std::printf("%-30s %7.0f MB/s %7.0f MB/s %7.0f MB/s %7.2fx\n", name.c_str(),
+                    megabytes_per_second(bytes, r.best_ours), megabytes_per_second(bytes, r.best_pugixml),
+                    megabytes_per_second(bytes, r.best_rapidxml), best_ratio(r));
     }
 }
 

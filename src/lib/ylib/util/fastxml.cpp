@@ -701,38 +701,98 @@ XML_HOT char* plain_name_end(const scan_state& s, char* l, char* g)
     return name_end == g || (ended_by == '/' && name_end + 1 == g) ? name_end : nullptr;
 }
 
-// "<name>" or "<name/>" at `l`, ended by the '>' at `g`.
-XML_HOT walked walk_open(scan_state& s, node_reserve& reserve, char* l, char* g)
+// A leaf "<name>value</name>" or "<name></name>" whose open tag ends at `g`, the close tag
+// listed right behind it (at span.next[2] and [3]) and repeating the name byte for byte, the
+// value not starting with white space: the shape close_leaf takes. Gives the element its text
+// and closes it without opening a level, and answers the byte behind the close tag; null
+// (nothing written) for anything else.
+XML_HOT char* walk_leaf(const scan_state& s, xml_element* element, const char* name, size_t length, char* g,
+                        offset_span span)
 {
+    if (span.limit - span.next < 4)
+    {
+        return nullptr;
+    }
+    char* l = s.begin + span.next[2];
+    char* close_end = s.begin + span.next[3];
+    char* run = g + 1;
+    char* close = l + 2;
+    if (*l != '<' || l[1] != '/' || *close_end != '>' ||
+        (run != l && is_white(static_cast<unsigned char>(*run))) || !same_name(close, name, length, s.end) ||
+        close != close_end)
+    {
+        return nullptr;
+    }
+    if (run != l)
+    {
+        char* word_end = l;
+        while (is_white(static_cast<unsigned char>(word_end[-1])))
+        {
+            --word_end;
+        }
+        if (word_end < l)
+        {
+            Lost_line_feeds += *word_end == '\n';
+            *word_end = '\0';
+        }
+        element->text = run;
+    }
+    *l = '\0';
+    *close_end = '\0';
+    return close_end + 1;
+}
+
+// "<name>" or "<name/>" at span.next[0], ended by the '>' at span.next[1] (a leaf with its
+// close tag too): the byte behind what it read, with `span` moved behind it; the tag's '<' when
+// it is not one of these shapes (nothing taken, nothing written); null when the node could not
+// be taken.
+XML_HOT char* walk_open(scan_state& s, node_reserve& reserve, offset_span& span)
+{
+    char* l = s.begin + span.next[0];
+    char* g = s.begin + span.next[1];
     char* name = l + 1;
     char* name_end = *g == '>' ? plain_name_end(s, l, g) : nullptr;
     if (name_end == nullptr || s.depth == XML_PARSE_STACK_DEPTH)
     {
-        return walked::other;
+        return l;
     }
     xml_element* element = take_node(s, reserve, name);
     if (element == nullptr)
     {
         Fail_at = name;
-        return walked::failed;
-    }
-    if (s.depth > 0)
-    {
-        open_level& parent = Open_levels[s.depth - 1];
-        *parent.child_link = element;
-        parent.child_link = &element->next;
+        return nullptr; // node creation has set the message
     }
     *name_end = '\0';
+    *l = '\0';
+    if (s.depth == 0)
+    {
+        // The document element is always opened, so that it is found at the bottom of the stack.
+        span.next += 2;
+        if (name_end == g)
+        {
+            push_level(s, element, name, name_end);
+        }
+        else
+        {
+            Parse_stack[0] = element; // an empty document element is the root all the same
+        }
+        return g + 1;
+    }
+    open_level& parent = Open_levels[s.depth - 1];
+    *parent.child_link = element;
+    parent.child_link = &element->next;
     if (name_end == g)
     {
+        char* behind = walk_leaf(s, element, name, static_cast<size_t>(name_end - name), g, span);
+        if (behind != nullptr)
+        {
+            span.next += 4;
+            return behind;
+        }
         push_level(s, element, name, name_end);
     }
-    else if (s.depth == 0)
-    {
-        Parse_stack[0] = element; // an empty document element is the root all the same
-    }
-    *l = '\0';
-    return walked::done;
+    span.next += 2;
+    return g + 1;
 }
 
 // Moves `span` to the first listed byte at or after `p`, after a construct the one-pass steps
@@ -766,10 +826,11 @@ step walk_index(scan_state& state, node_reserve& reserve)
     char* p = s.begin;
     for (;;)
     {
-        // The next '<' and the listed byte behind it; a '>' in text is text.
-        if (span.limit - span.next < 2)
+        // The next '<' and the listed bytes behind it (a leaf takes four); a '>' in text is
+        // text.
+        if (span.limit - span.next < 4)
         {
-            span = index.refill(span, 2);
+            span = index.refill(span, 4);
         }
         if (span.next == span.limit)
         {
@@ -801,17 +862,16 @@ step walk_index(scan_state& state, node_reserve& reserve)
             }
             else if (l[1] != '!' && l[1] != '?')
             {
-                walked open = walk_open(s, reserve, l, g);
-                if (open == walked::done)
-                {
-                    p = g + 1;
-                    span.next += 2;
-                    continue;
-                }
-                if (open == walked::failed)
+                char* behind = walk_open(s, reserve, span);
+                if (behind == nullptr)
                 {
                     p = nullptr;
                     break;
+                }
+                if (behind != l)
+                {
+                    p = behind;
+                    continue;
                 }
             }
         }

@@ -147,16 +147,19 @@ template <block_marks (*MARKS)(const char*)>
     return zeros == 0 ? out : nullptr;
 }
 
-uint32_t* index_piece_portable(const char* origin, const char* from, const char* to, uint32_t* out)
+uint32_t* index_piece_words(const char* origin, const char* from, const char* to, uint32_t* out)
 {
-#if defined(XML_INDEX_SSE2)
-    return index_piece<marks_sse2>(origin, from, to, out);
-#else
     return index_piece<marks_words>(origin, from, to, out);
-#endif
 }
 
+using piece_indexer = uint32_t* (*)(const char*, const char*, const char*, uint32_t*);
+
 #if defined(XML_INDEX_SSE2)
+
+uint32_t* index_piece_sse2(const char* origin, const char* from, const char* to, uint32_t* out)
+{
+    return index_piece<marks_sse2>(origin, from, to, out);
+}
 
 [[gnu::target("avx2,bmi,bmi2")]] uint32_t* index_piece_avx2(const char* origin, const char* from,
                                                             const char* to, uint32_t* out)
@@ -164,25 +167,51 @@ uint32_t* index_piece_portable(const char* origin, const char* from, const char*
     return index_piece<marks_avx2>(origin, from, to, out);
 }
 
-using piece_indexer = uint32_t* (*)(const char*, const char*, const char*, uint32_t*);
-
-piece_indexer choose_indexer()
+bool has_avx2()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
-               ? index_piece_avx2
-               : index_piece_portable;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 
-const piece_indexer Index_piece = choose_indexer();
+piece_indexer indexer_for(index_kernel kernel)
+{
+    switch (kernel)
+    {
+    case index_kernel::words:
+        return index_piece_words;
+    case index_kernel::sse2:
+        return index_piece_sse2;
+    case index_kernel::avx2:
+        return has_avx2() ? index_piece_avx2 : nullptr;
+    case index_kernel::best:
+        break;
+    }
+    return has_avx2() ? index_piece_avx2 : index_piece_sse2;
+}
 
 #else
 
-constexpr auto Index_piece = index_piece_portable;
+piece_indexer indexer_for(index_kernel kernel)
+{
+    return kernel == index_kernel::words || kernel == index_kernel::best ? index_piece_words : nullptr;
+}
 
 #endif
 
+// Chosen at the first index, so that no static initialisation order matters.
+piece_indexer Index_piece = nullptr;
+
 } // namespace
+
+bool use_index_kernel(index_kernel kernel)
+{
+    piece_indexer chosen = indexer_for(kernel);
+    if (chosen != nullptr)
+    {
+        Index_piece = chosen;
+    }
+    return chosen != nullptr;
+}
 
 structural_index::structural_index(const char* begin, const char* end)
     : begin_(begin), end_(end), next_piece_(begin), offsets_(Offsets)
@@ -191,6 +220,10 @@ structural_index::structural_index(const char* begin, const char* end)
 
 offset_span structural_index::refill(offset_span unread, size_t count)
 {
+    if (Index_piece == nullptr)
+    {
+        Index_piece = indexer_for(index_kernel::best);
+    }
     // The unread offsets move to the front, so that the next piece's fit behind them.
     auto filled = static_cast<size_t>(unread.limit - unread.next);
     std::memmove(offsets_, unread.next, filled * sizeof(uint32_t));

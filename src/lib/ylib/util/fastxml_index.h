@@ -28,6 +28,19 @@ struct offset_span
     const uint32_t* limit;
 };
 
+// The kernels that find the marks of a block. The best the processor has is chosen at the
+// start; tests choose each in turn.
+enum class index_kernel
+{
+    best,  // AVX2 where the processor has it, else SSE2 on x86, else words
+    words, // eight bytes a step, every processor
+    sse2,  // x86 only
+    avx2,  // x86 processors that have it
+};
+
+// False (and the kernel unchanged) for one this build or processor does not have.
+bool use_index_kernel(index_kernel kernel);
+
 class structural_index
 {
 public:
