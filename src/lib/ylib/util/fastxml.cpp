@@ -602,6 +602,41 @@ XML_HOT step close_markup(scan_state& s, char* p)
 // bytes written and every message are those of the one-pass loop. The walk takes a shape only
 // where it saw each of its bytes, so a terminator byte is never taken for one.
 
+// The first byte of [p, l) that is not white space, or `l`. Indentation is mostly shorter than
+// sixteen bytes: one look at them, bounded by `l`.
+XML_HOT char* first_not_white(const scan_state& s, char* p, char* l)
+{
+#if defined(__SSE2__)
+    auto length = static_cast<unsigned>(l - p);
+    if (length <= 16 && s.end - p >= 15)
+    {
+        unsigned other = ~white_bytes(load_block(p)) & ((1u << length) - 1);
+        return other == 0 ? l : p + std::countr_zero(other);
+    }
+#endif
+    unsigned char next = 0;
+    return skip_white(p, s.end, next);
+}
+
+// Whether the close name [close, close_end) repeats `open` (`length` bytes, earlier in the
+// same text, so its words can be read wherever the close tag's can) byte for byte.
+XML_HOT bool listed_name_is(const char* close, const char* close_end, const char* open, size_t length,
+                            const char* end)
+{
+    if (static_cast<size_t>(close_end - close) != length)
+    {
+        return false;
+    }
+    if (length <= SHORT_NAME && end - close >= static_cast<ptrdiff_t>(SHORT_NAME))
+    {
+        const uint64_t* mask = Name_masks.of[length];
+        return (((load_word(close) ^ load_word(open)) & mask[0]) |
+                ((load_word(close + 8) ^ load_word(open + 8)) & mask[1]) |
+                ((load_word(close + 16) ^ load_word(open + 16)) & mask[2])) == 0;
+    }
+    return std::memcmp(close, open, length) == 0;
+}
+
 // The bytes between a tag and the '<' at `l`: white space, or a run of text as text_run reads it
 // (which ends at `l`: the index lists every '<').
 XML_HOT bool walk_content(scan_state& s, node_reserve& reserve, char* p, char* l)
@@ -609,8 +644,7 @@ XML_HOT bool walk_content(scan_state& s, node_reserve& reserve, char* p, char* l
     char* run = p;
     if (is_white(static_cast<unsigned char>(*run)))
     {
-        unsigned char next = 0;
-        run = skip_white(p, s.end, next);
+        run = first_not_white(s, p, l);
         if (run == l)
         {
             return true;
@@ -658,8 +692,7 @@ XML_HOT bool walk_close(scan_state& s, char* l, char* g)
         return false;
     }
     const open_level& level = Open_levels[s.depth - 1];
-    char* close = l + 2;
-    if (!same_name(close, level.name, level.name_length, s.end) || close != g)
+    if (!listed_name_is(l + 2, g, level.name, level.name_length, s.end))
     {
         return false;
     }
@@ -702,24 +735,19 @@ XML_HOT char* plain_name_end(const scan_state& s, char* l, char* g)
 }
 
 // A leaf "<name>value</name>" or "<name></name>" whose open tag ends at `g`, the close tag
-// listed right behind it (at span.next[2] and [3]) and repeating the name byte for byte, the
-// value not starting with white space: the shape close_leaf takes. Gives the element its text
+// listed right behind it (at span.next[2] and [3], which the walk keeps listed) and repeating the name byte
+// for byte, the value not starting with white space: the shape close_leaf takes. Gives the element its text
 // and closes it without opening a level, and answers the byte behind the close tag; null
 // (nothing written) for anything else.
 XML_HOT char* walk_leaf(const scan_state& s, xml_element* element, const char* name, size_t length, char* g,
                         offset_span span)
 {
-    if (span.limit - span.next < 4)
-    {
-        return nullptr;
-    }
     char* l = s.begin + span.next[2];
     char* close_end = s.begin + span.next[3];
     char* run = g + 1;
-    char* close = l + 2;
     if (*l != '<' || l[1] != '/' || *close_end != '>' ||
-        (run != l && is_white(static_cast<unsigned char>(*run))) || !same_name(close, name, length, s.end) ||
-        close != close_end)
+        (run != l && is_white(static_cast<unsigned char>(*run))) ||
+        !listed_name_is(l + 2, close_end, name, length, s.end))
     {
         return nullptr;
     }
@@ -827,14 +855,14 @@ step walk_index(scan_state& state, node_reserve& reserve)
     for (;;)
     {
         // The next '<' and the listed bytes behind it (a leaf takes four); a '>' in text is
-        // text.
+        // text. The last few tags of the text are left to the one-pass loop.
         if (span.limit - span.next < 4)
         {
             span = index.refill(span, 4);
-        }
-        if (span.next == span.limit)
-        {
-            break;
+            if (span.limit - span.next < 4)
+            {
+                break;
+            }
         }
         char* l = s.begin + span.next[0];
         if (*l != '<')
@@ -848,31 +876,28 @@ step walk_index(scan_state& state, node_reserve& reserve)
             break;
         }
         p = l;
-        if (span.limit - span.next >= 2)
+        if (l[1] == '/')
         {
             char* g = s.begin + span.next[1];
-            if (l[1] == '/')
+            if (walk_close(s, l, g))
             {
-                if (walk_close(s, l, g))
-                {
-                    p = g + 1;
-                    span.next += 2;
-                    continue;
-                }
+                p = g + 1;
+                span.next += 2;
+                continue;
             }
-            else if (l[1] != '!' && l[1] != '?')
+        }
+        else if (l[1] != '!' && l[1] != '?')
+        {
+            char* behind = walk_open(s, reserve, span);
+            if (behind == nullptr)
             {
-                char* behind = walk_open(s, reserve, span);
-                if (behind == nullptr)
-                {
-                    p = nullptr;
-                    break;
-                }
-                if (behind != l)
-                {
-                    p = behind;
-                    continue;
-                }
+                p = nullptr;
+                break;
+            }
+            if (behind != l)
+            {
+                p = behind;
+                continue;
             }
         }
         // Anything else is read as the one-pass loop reads it.
