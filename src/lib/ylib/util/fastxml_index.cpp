@@ -226,7 +226,10 @@ offset_span structural_index::refill(offset_span unread, size_t count)
     }
     // The unread offsets move to the front, so that the next piece's fit behind them.
     auto filled = static_cast<size_t>(unread.limit - unread.next);
-    std::memmove(offsets_, unread.next, filled * sizeof(uint32_t));
+    if (filled > 0)
+    {
+        std::memmove(offsets_, unread.next, filled * sizeof(uint32_t));
+    }
     while (filled < count && !stopped_ && next_piece_ < end_)
     {
         const char* to = end_ - next_piece_ > static_cast<ptrdiff_t>(PIECE) ? next_piece_ + PIECE : end_;
