@@ -1066,7 +1066,7 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     scan_state state{text, text + length, 0, node_span{nullptr, nullptr}};
     xml_element* root = nullptr;
     char* from = text;
-    if (Xml_walk_index && length < structural_index::LONGEST)
+    if (Xml_walk_index && length < structural_index::LONGEST && index_walk_pays())
     {
         from = walk_index(state, nodes);
     }

@@ -23,12 +23,9 @@ namespace
 // it, and the eight a block writes past its last offset.
 uint32_t Offsets[structural_index::PIECE + 64];
 
-// The marks of one block of 64 bytes: bit k for byte k.
-struct block_marks
-{
-    uint64_t markup; // '<' and '>'
-    uint64_t zeros;  // terminator bytes
-};
+// Each kernel answers the marks of one block of 64 bytes (bit k for byte k: '<' or '>') and
+// keeps, over the blocks of a piece, whether a terminator byte was among them: the smallest
+// byte seen, which costs one instruction a load instead of a mask a block.
 
 // '<' (0x3C) and '>' (0x3E) are the only bytes that equal 0x3E once bit 1 is set.
 constexpr unsigned char MARKUP_FOLDED = 0x3E;
@@ -36,39 +33,57 @@ constexpr unsigned char MARKUP_FOLD_BIT = 0x02;
 
 #if defined(XML_INDEX_SSE2)
 
-inline block_marks marks_sse2(const char* p)
+struct sse2_kernel
 {
-    const __m128i fold = _mm_set1_epi8(static_cast<char>(MARKUP_FOLD_BIT));
-    const __m128i markup = _mm_set1_epi8(static_cast<char>(MARKUP_FOLDED));
-    const __m128i zero = _mm_setzero_si128();
-    block_marks marks{0, 0};
-    for (int k = 0; k < 4; ++k)
-    {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        auto found =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, fold), markup)));
-        auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-        marks.markup |= uint64_t{found} << (16 * k);
-        marks.zeros |= uint64_t{zeros} << (16 * k);
-    }
-    return marks;
-}
+    __m128i smallest = _mm_set1_epi8(static_cast<char>(0xFF));
 
-[[gnu::target("avx2,bmi,bmi2")]] inline block_marks marks_avx2(const char* p)
+    uint64_t marks(const char* p)
+    {
+        const __m128i fold = _mm_set1_epi8(static_cast<char>(MARKUP_FOLD_BIT));
+        const __m128i markup = _mm_set1_epi8(static_cast<char>(MARKUP_FOLDED));
+        uint64_t found = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            smallest = _mm_min_epu8(smallest, bytes);
+            auto mask =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, fold), markup)));
+            found |= uint64_t{mask} << (16 * k);
+        }
+        return found;
+    }
+
+    bool saw_terminator() const
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
+    }
+};
+
+struct avx2_kernel
 {
-    const __m256i fold = _mm256_set1_epi8(static_cast<char>(MARKUP_FOLD_BIT));
-    const __m256i markup = _mm256_set1_epi8(static_cast<char>(MARKUP_FOLDED));
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    auto found_low =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(low, fold), markup)));
-    auto found_high =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(high, fold), markup)));
-    auto zeros_low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)));
-    auto zeros_high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)));
-    return block_marks{found_low | (uint64_t{found_high} << 32), zeros_low | (uint64_t{zeros_high} << 32)};
-}
+    __m256i smallest;
+
+    [[gnu::target("avx2,bmi,bmi2")]] avx2_kernel() : smallest(_mm256_set1_epi8(static_cast<char>(0xFF))) {}
+
+    [[gnu::target("avx2,bmi,bmi2")]] uint64_t marks(const char* p)
+    {
+        const __m256i fold = _mm256_set1_epi8(static_cast<char>(MARKUP_FOLD_BIT));
+        const __m256i markup = _mm256_set1_epi8(static_cast<char>(MARKUP_FOLDED));
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        smallest = _mm256_min_epu8(smallest, _mm256_min_epu8(low, high));
+        auto found_low = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(low, fold), markup)));
+        auto found_high = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(high, fold), markup)));
+        return found_low | (uint64_t{found_high} << 32);
+    }
+
+    [[gnu::target("avx2,bmi,bmi2")]] bool saw_terminator() const
+    {
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi8(smallest, _mm256_setzero_si256())) != 0;
+    }
+};
 
 #endif
 
@@ -85,20 +100,28 @@ inline uint64_t gather_high_bits(uint64_t flags)
     return ((flags >> 7) * 0x0102040810204080ull) >> 56;
 }
 
-inline block_marks marks_words(const char* p)
+struct words_kernel
 {
-    constexpr uint64_t ONES = 0x0101010101010101ull;
-    block_marks marks{0, 0};
-    for (int k = 0; k < 8; ++k)
+    uint64_t zeros = 0;
+
+    uint64_t marks(const char* p)
     {
-        uint64_t word;
-        std::memcpy(&word, p + 8 * k, sizeof(word));
-        uint64_t found = word_zero_bytes((word | MARKUP_FOLD_BIT * ONES) ^ (MARKUP_FOLDED * ONES));
-        marks.markup |= gather_high_bits(found) << (8 * k);
-        marks.zeros |= gather_high_bits(word_zero_bytes(word)) << (8 * k);
+        constexpr uint64_t ONES = 0x0101010101010101ull;
+        uint64_t found = 0;
+        for (int k = 0; k < 8; ++k)
+        {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * k, sizeof(word));
+            found |=
+                gather_high_bits(word_zero_bytes((word | MARKUP_FOLD_BIT * ONES) ^ (MARKUP_FOLDED * ONES)))
+                << (8 * k);
+            zeros |= word_zero_bytes(word);
+        }
+        return found;
     }
-    return marks;
-}
+
+    bool saw_terminator() const { return zeros != 0; }
+};
 
 // Writes the offsets of the set bits, `base` + bit, and answers the end of what it wrote. The
 // first eight are written whether they are there or not (the rest of the room is scratch), so
@@ -123,33 +146,29 @@ inline block_marks marks_words(const char* p)
 // The offsets (from `origin`) of the marks of [from, to), written from `out`; null when the
 // piece holds a terminator byte. The last bytes, short of a block, are copied into one padded
 // with blanks, since nothing may be read past the terminator at the text's end.
-template <block_marks (*MARKS)(const char*)>
+template <class Kernel>
 [[gnu::always_inline]] inline uint32_t* index_piece(const char* origin, const char* from, const char* to,
                                                     uint32_t* out)
 {
-    uint64_t zeros = 0;
+    Kernel kernel;
     const char* p = from;
     for (; to - p >= 64; p += 64)
     {
-        block_marks marks = MARKS(p);
-        zeros |= marks.zeros;
-        out = write_offsets(out, marks.markup, static_cast<uint32_t>(p - origin));
+        out = write_offsets(out, kernel.marks(p), static_cast<uint32_t>(p - origin));
     }
     if (p < to)
     {
         char block[64];
         std::memset(block, ' ', sizeof(block));
         std::memcpy(block, p, static_cast<size_t>(to - p));
-        block_marks marks = MARKS(block);
-        zeros |= marks.zeros;
-        out = write_offsets(out, marks.markup, static_cast<uint32_t>(p - origin));
+        out = write_offsets(out, kernel.marks(block), static_cast<uint32_t>(p - origin));
     }
-    return zeros == 0 ? out : nullptr;
+    return kernel.saw_terminator() ? nullptr : out;
 }
 
 uint32_t* index_piece_words(const char* origin, const char* from, const char* to, uint32_t* out)
 {
-    return index_piece<marks_words>(origin, from, to, out);
+    return index_piece<words_kernel>(origin, from, to, out);
 }
 
 using piece_indexer = uint32_t* (*)(const char*, const char*, const char*, uint32_t*);
@@ -158,13 +177,13 @@ using piece_indexer = uint32_t* (*)(const char*, const char*, const char*, uint3
 
 uint32_t* index_piece_sse2(const char* origin, const char* from, const char* to, uint32_t* out)
 {
-    return index_piece<marks_sse2>(origin, from, to, out);
+    return index_piece<sse2_kernel>(origin, from, to, out);
 }
 
 [[gnu::target("avx2,bmi,bmi2")]] uint32_t* index_piece_avx2(const char* origin, const char* from,
                                                             const char* to, uint32_t* out)
 {
-    return index_piece<marks_avx2>(origin, from, to, out);
+    return index_piece<avx2_kernel>(origin, from, to, out);
 }
 
 bool has_avx2()
@@ -203,14 +222,32 @@ piece_indexer Index_piece = nullptr;
 
 } // namespace
 
+// Whether the walk pays with the kernel in use; decided with it.
+static bool Walk_pays = false;
+
+static void choose(piece_indexer indexer, bool chosen_by_caller)
+{
+    Index_piece = indexer;
+    Walk_pays = chosen_by_caller || indexer != index_piece_words;
+}
+
 bool use_index_kernel(index_kernel kernel)
 {
     piece_indexer chosen = indexer_for(kernel);
     if (chosen != nullptr)
     {
-        Index_piece = chosen;
+        choose(chosen, kernel != index_kernel::best);
     }
     return chosen != nullptr;
+}
+
+bool index_walk_pays()
+{
+    if (Index_piece == nullptr)
+    {
+        choose(indexer_for(index_kernel::best), false);
+    }
+    return Walk_pays;
 }
 
 structural_index::structural_index(const char* begin, const char* end)
@@ -222,7 +259,7 @@ offset_span structural_index::refill(offset_span unread, size_t count)
 {
     if (Index_piece == nullptr)
     {
-        Index_piece = indexer_for(index_kernel::best);
+        choose(indexer_for(index_kernel::best), false);
     }
     // The unread offsets move to the front, so that the next piece's fit behind them.
     auto filled = static_cast<size_t>(unread.limit - unread.next);

@@ -41,6 +41,12 @@ enum class index_kernel
 // False (and the kernel unchanged) for one this build or processor does not have.
 bool use_index_kernel(index_kernel kernel);
 
+// Whether xml_parse walks the index or scans in one pass. With a SIMD kernel the walk is the
+// faster (AVX2 13-26%, SSE2 1-9% on the generated tables); with words it is 35-40% slower than
+// the one-pass scan, so a processor without SSE2 scans in one pass, unless a test chose the
+// kernel.
+bool index_walk_pays();
+
 class structural_index
 {
 public:
