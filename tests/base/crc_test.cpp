@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <zlib.h>
 
 namespace
@@ -79,6 +81,51 @@ TEST(StringChecksum, LowerFormsFoldExactlyTheCapitalsAToZ)
     for (const char* edge : {"@", "Z", "[", "`", "{"})
     {
         EXPECT_EQ(crc_str_lower(edge, 0) == crc_str_n(edge, 0, CRC_NO_LIMIT), edge[0] != 'Z') << edge;
+    }
+}
+
+// The checksums take several bytes a step; the plain loop of one byte at a time, written out
+// here over zlib's update, must give the same for every length, limit, start and byte, the
+// bytes around 'A' to 'Z' and those from 128 up included, wherever the text starts in memory.
+TEST(StringChecksum, ManyBytesAStepMatchTheByteLoopOnRandomTexts)
+{
+    const std::string alphabet = "AZaz@[`{_09 \x7F\x80\xC1\xDA\xE1\xFA\xFF";
+    std::mt19937 random(20261230u);
+    std::string buffer(128, '\0');
+    for (int round = 0; round < 3000; ++round)
+    {
+        const size_t length = random() % 70;
+        const size_t offset = random() % 8;
+        for (size_t i = 0; i < length; ++i)
+        {
+            buffer[offset + i] = random() % 2 != 0 ? alphabet[random() % alphabet.size()]
+                                                   : static_cast<char>(1 + random() % 255);
+        }
+        buffer[offset + length] = '\0';
+        const char* text = buffer.c_str() + offset;
+        std::string folded(text, length);
+        for (char& c : folded)
+        {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+        const uint32_t initial = round % 3 == 0 ? 0u : static_cast<uint32_t>(random());
+        const uint32_t limits[] = {CRC_NO_LIMIT,
+                                   0,
+                                   1,
+                                   static_cast<uint32_t>(length),
+                                   static_cast<uint32_t>(length + 1),
+                                   static_cast<uint32_t>(length > 0 ? length - 1 : 0),
+                                   static_cast<uint32_t>(random() % 80)};
+        for (uint32_t limit : limits)
+        {
+            const size_t taken = std::min<size_t>(length, limit);
+            ASSERT_EQ(crc_str_n(text, initial, limit), reference_update(initial, text, taken))
+                << "round " << round << " length " << length << " limit " << limit;
+            ASSERT_EQ(crc_str_lower_n(text, initial, limit), reference_update(initial, folded.data(), taken))
+                << "round " << round << " length " << length << " limit " << limit;
+        }
+        ASSERT_EQ(crc_str_lower(text, initial), reference_update(initial, folded.data(), length))
+            << "round " << round << " length " << length;
     }
 }
 

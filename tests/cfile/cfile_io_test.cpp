@@ -1,5 +1,6 @@
 #include "cfile_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -234,6 +235,98 @@ TEST_F(cf_io_test, seeking_back_in_a_written_file_overwrites_and_keeps_the_size)
     EXPECT_EQ(cf_size(file), 9u);
     cf_close(file);
     EXPECT_EQ(scratch_dir::read("out.bin"), std::string("aXYdef\0\0!", 9));
+}
+
+// A memory file with room takes a short way for its writes; a disk file and a memory file that
+// has to grow take the whole one. The same steps must leave the same bytes, size and position
+// in all three, in both byte orders.
+TEST_F(cf_io_test, every_write_leaves_the_same_bytes_whichever_way_it_goes)
+{
+    const uint32_t words[] = {0x01020304u, 0xA0B0C0D0u, 7u};
+    auto steps = [&](cf_handle* f)
+    {
+        cf_write_text("abcde", f);
+        EXPECT_EQ(cf_align(4, f), 3u);
+        EXPECT_EQ(cf_write_u32(0x11223344u, f), 4u);
+        EXPECT_EQ(cf_write_u32_array(words, 3, f), 12u);
+        EXPECT_EQ(cf_write_u32_array(words, 0, f), 0u);
+        EXPECT_EQ(cf_write_u32_array(nullptr, 3, f), 0u);
+        EXPECT_TRUE(cf_write_string("xy", f));
+        EXPECT_EQ(cf_align(16, f), 5u);
+        EXPECT_TRUE(cf_seek(f, 2, 0));
+        EXPECT_EQ(cf_write_u32_array(words + 1, 1, f), 4u);
+        EXPECT_EQ(cf_align(8, f), 2u);
+        EXPECT_TRUE(cf_seek(f, 3, 2));
+        EXPECT_EQ(cf_write_u32(0x55667788u, f), 4u);
+        EXPECT_EQ(cf_error(f), CF_ERROR_NONE);
+        EXPECT_EQ(cf_tell(f), 39u);
+        EXPECT_EQ(cf_size(f), 39u);
+    };
+    for (int32_t platform : {0, 2})
+    {
+        cf_set_target_platform(platform);
+        // A block of the same size given back dirty first: the heap tends to hand it out again,
+        // and the gap a seek past the end leaves must not show what it held.
+        cf_handle* dirty = cf_open_memory(nullptr, 512, "wb", 0, nullptr);
+        const std::string stale(512, '\xAA');
+        cf_write(stale.data(), 512, dirty);
+        cf_close(dirty);
+        cf_handle* roomy = cf_open_memory(nullptr, 512, "wb", 0, nullptr);
+        cf_handle* growing = cf_open_memory(nullptr, 1, "wb", 0, nullptr);
+        cf_handle* disk = cf_open("steps.bin", "wb", 0, false, -1);
+        ASSERT_NE(disk, nullptr);
+        steps(roomy);
+        steps(growing);
+        steps(disk);
+        cf_close(disk);
+        const std::string on_disk = scratch_dir::read("steps.bin");
+        const bytes expected(on_disk.begin(), on_disk.end());
+        EXPECT_EQ(bytes(cf_memory_data(roomy), cf_memory_data(roomy) + cf_size(roomy)), expected) << platform;
+        EXPECT_EQ(bytes(cf_memory_data(growing), cf_memory_data(growing) + cf_size(growing)), expected)
+            << platform;
+        const unsigned char first_word[] = {0x44, 0x33, 0x22, 0x11};
+        bytes word(first_word, first_word + 4);
+        if (platform == 2)
+        {
+            std::reverse(word.begin(), word.end());
+        }
+        EXPECT_EQ(bytes(expected.begin() + 8, expected.begin() + 12), word) << platform;
+        cf_close(roomy);
+        cf_close(growing);
+    }
+    cf_set_target_platform(0);
+}
+
+// Over the caller's block, which never grows, a write that does not fit fails whole and ends
+// the file's writing; an array and a pad keep the words and zeros that fitted before it.
+TEST_F(cf_io_test, a_full_callers_block_keeps_what_fitted_of_an_array_or_a_pad)
+{
+    const uint32_t words[] = {1u, 2u, 3u, 4u};
+    unsigned char block[10];
+    std::memset(block, '?', sizeof block);
+    cf_handle* file = cf_open_memory(block, sizeof block, "wb", 0, nullptr);
+    EXPECT_EQ(cf_write_u32_array(words, 4, file), 8u);
+    EXPECT_EQ(cf_error(file), CF_ERROR_WRITE);
+    EXPECT_EQ(cf_size(file), 8u);
+    EXPECT_EQ(bytes(block, block + 10), (bytes{1, 0, 0, 0, 2, 0, 0, 0, '?', '?'}));
+    cf_close(file);
+
+    std::memset(block, '?', sizeof block);
+    file = cf_open_memory(block, sizeof block, "wb", 0, nullptr);
+    cf_write_text("ab", file);
+    EXPECT_EQ(cf_align(8, file), 6u);
+    EXPECT_EQ(bytes(block, block + 9), (bytes{'a', 'b', 0, 0, 0, 0, 0, 0, '?'}))
+        << "a pad that fits is zeros";
+    cf_close(file);
+
+    std::memset(block, '?', sizeof block);
+    file = cf_open_memory(block, 6, "wb", 0, nullptr);
+    cf_write_text("abcde", file);
+    EXPECT_EQ(cf_align(4, file), 3u) << "the pad's length, whether or not it was written";
+    EXPECT_EQ(cf_error(file), CF_ERROR_WRITE);
+    EXPECT_EQ(cf_size(file), 6u);
+    EXPECT_EQ(bytes(block, block + 7), (bytes{'a', 'b', 'c', 'd', 'e', 0, '?'}));
+    cf_close(file);
 }
 
 TEST_F(cf_io_test, swaps_reverse_bytes_only_for_a_target_of_the_other_byte_order)

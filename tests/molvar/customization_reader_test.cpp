@@ -320,7 +320,13 @@ TEST_F(customization_reader, empty_lists_and_absent_lists_are_told_apart)
 
 TEST_F(customization_reader, odd_values_follow_the_table_rules)
 {
-    std::string path = table("values.xtbl", R"(<Custom_vehicle_properties><Component_Slots>
+    std::string long_list;
+    for (int i = 0; i < 100; ++i)
+    {
+        long_list += std::to_string(i % 10) + ","; // 200 characters, of which 127 are read
+    }
+    std::string path = table(
+        "values.xtbl", R"(<Custom_vehicle_properties><Component_Slots>
       <Slot><Name>CHASSIS</Name><Components>
         <Component><Name>both</Name><Properties>
           <Texture_component/><Variant_component><VID_list>3, 17,,x</VID_list></Variant_component>
@@ -336,6 +342,9 @@ TEST_F(customization_reader, odd_values_follow_the_table_rules)
         <Component><Name>icon</Name><Icon_name>rims</Icon_name><Properties><Variant_component/></Properties>
         </Component>
       </Components></Slot>
+      <Slot><Name>long</Name><Components><Component><Name>many</Name><Properties><Variant_component>
+        <VID_list>)" + long_list +
+                           R"(</VID_list></Variant_component></Properties></Component></Components></Slot>
     </Component_Slots></Custom_vehicle_properties>)");
     ASSERT_TRUE(read_customization_table(path.c_str(), root_));
     cust_component& both = root_->slots[0].components[0];
@@ -354,6 +363,9 @@ TEST_F(customization_reader, odd_values_follow_the_table_rules)
     EXPECT_EQ(plate.vid_count, 5u);
     EXPECT_EQ(root_->slots[1].vid_count, 5);
     EXPECT_EQ(root_->slots[1].components[3].kind_data.variant.icon_crc, 0u); // no externalized name
+    const variant_data& many = root_->slots[2].components[0].kind_data.variant;
+    ASSERT_EQ(many.vid_count, 64); // the first 127 characters: 63 fields and a comma each, and one more
+    EXPECT_EQ(many.vids[63], 3);
 }
 
 TEST_F(customization_reader, counts_beyond_the_format_fail_the_read)

@@ -106,13 +106,16 @@ TEST(name_lists, fields_split_at_commas_skip_empty_ones_and_keep_blank_ones)
     {
         const char* text;
         std::vector<std::string> fields;
+        size_t limit = SIZE_MAX; // characters read
     } cases[] = {
-        {"a,b", {"a", "b"}}, {",,a,,b,", {"a", "b"}}, {",,", {}}, {"", {}}, {" , x", {" ", " x"}},
+        {"a,b", {"a", "b"}},          {",,a,,b,", {"a", "b"}}, {",,", {}}, {"", {}}, {" , x", {" ", " x"}},
+        {"ab,cd,ef", {"ab", "c"}, 4}, // a field cut where the reading stops
+        {"ab,cd", {"ab"}, 3},         {"ab", {"ab"}, 2},
     };
     for (const case_& c : cases)
     {
         list_field fields[8];
-        uint32_t count = split_list(c.text, fields, 8);
+        uint32_t count = split_list(c.text, fields, 8, c.limit);
         std::vector<std::string> got;
         for (uint32_t i = 0; i < count; ++i)
         {

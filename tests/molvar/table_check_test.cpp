@@ -314,6 +314,8 @@ TEST(table_check, a_misspelt_element_is_fixed_in_its_open_and_close_tag)
          "32:20-32:32=Required_list 35:5-35:17=Required_list "},
         // Nothing near: the finding offers no fix.
         {changed(customization_text(), "<Price>2500</Price>", "<Zzzzzz>2500</Zzzzzz>"), "no fix"},
+        // Two names as near ('Name' and 'Price', two edits each): which one was meant is unknown.
+        {changed(customization_text(), "<Price>2500</Price>", "<Nice>2500</Nice>"), "no fix"},
     };
     for (const auto& c : cases)
     {

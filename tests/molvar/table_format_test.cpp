@@ -24,13 +24,15 @@ std::string source(const char* name)
 }
 
 // The element names the readers' sources ask for: the first text literal of every query and of
-// the readers' own query helpers, and every name literal of the helpers that take several.
+// the readers' own query helpers, every name literal of the helpers that take several, and every
+// name of the fields the readers declare for their frames (element_frame.h): the path, the
+// element and its fields.
 std::set<std::string> names_the_readers_ask_for()
 {
     std::set<std::string> names;
     const std::regex first_literal(
         R"re((xml_find_child|child_text|xml_count_children|xml_find_next|low8|clamped_channel|font_channel)\([^;"]*?"([A-Za-z_]+)")re");
-    const std::regex several(R"re((read_text_list|load_table_entry)\(([^;]*);)re");
+    const std::regex several(R"re((read_text_list|load_table_entry|element_fields \w+)\(([^;]*);)re");
     const std::regex name_literal(R"re("([A-Za-z_]+)")re");
     for (const char* file :
          {"customization_reader.cpp", "component_reader.cpp", "variant_reader.cpp", "table_text.cpp"})

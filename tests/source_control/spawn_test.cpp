@@ -1,6 +1,7 @@
 #include "source_control/process_pool.h"
 #include "source_control/spawn.h"
 
+#include "platform/tool_signals.h"
 #include "report_capture.h"
 
 #include <gtest/gtest.h>
@@ -496,6 +497,80 @@ TEST(Spawn, ABoundedWaitStopsWhatTheChildStartedToo)
     {
         ::kill(static_cast<pid_t>(sleeper), SIGKILL);
     }
+}
+
+// Each client leads a process group of its own, which the terminal's Ctrl-C never reaches: the
+// tool that is interrupted must end the clients it runs, and what they started, on its way out.
+// The tool is a forked child, waited for by its id (a death test would wait for its output pipe,
+// which the client's own child inherits).
+TEST(Spawn, AnInterruptedToolEndsTheClientsItRunsFirst)
+{
+    platform::pipe_ends told;
+    ASSERT_TRUE(platform::pipe_create(&told));
+    pid_t tool = ::fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0)
+    {
+        platform::tool_signals_init();
+        args_of parent({"sh", "-c", "sleep 1000 & echo $!; wait"});
+        int out = platform::INVALID_HANDLE;
+        if (spawn_process(parent.args, nullptr, &out, nullptr) == nullptr)
+        {
+            std::_Exit(3);
+        }
+        char text[64] = {};
+        size_t used = 0;
+        while (used + 1 < sizeof text && std::strchr(text, '\n') == nullptr)
+        {
+            long n = platform::handle_read(out, text + used, sizeof text - 1 - used);
+            if (n <= 0)
+            {
+                std::_Exit(4);
+            }
+            used += static_cast<size_t>(n);
+        }
+        platform::handle_write(told.write_end, text, used);
+        std::raise(SIGINT);
+        std::_Exit(5); // not reached: the interrupt ends the tool
+    }
+    handle_close(told.write_end);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    char text[64] = {};
+    platform::handle_read(told.read_end, text, sizeof text - 1);
+    handle_close(told.read_end);
+    long sleeper = std::atol(text);
+    ASSERT_GT(sleeper, 0) << "the tool told '" << text << "'";
+    bool ended = false;
+    for (int waited = 0; waited < 500 && !ended; ++waited)
+    {
+        ended = has_ended(sleeper);
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "the client's own child " << sleeper << " outlived the interrupted tool";
+    if (!ended)
+    {
+        ::kill(static_cast<pid_t>(sleeper), SIGKILL);
+    }
+}
+
+// A tool started with interrupts ignored (nohup, a background job) keeps them ignored.
+TEST(SpawnDeathTest, AnIgnoredInterruptStaysIgnored)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, SIG_IGN);
+            platform::tool_signals_init();
+            std::raise(SIGINT);
+            struct sigaction now
+            {
+            };
+            ::sigaction(SIGINT, nullptr, &now);
+            std::_Exit(now.sa_handler == SIG_IGN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProcessPool, RecordsComeBackAndAreTakenAgain)

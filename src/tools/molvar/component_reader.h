@@ -2,16 +2,19 @@
 #pragma once
 
 #include "pending_components.h"
+#include "table_children.h"
 #include "vehicle_records.h"
 
 struct xml_element;
 
 // What a component reader needs besides the component: the table it reads (for messages) and
-// the list that collects required components for the whole table.
+// the list that collects required components for the whole table, and how the table's children
+// are told apart.
 struct component_reading
 {
     const char* file_name;
     pending_list* pending;
+    const child_classifier* children; // of the customization table
 };
 
 // read_component: fills the zero-filled record from a "Component" element of the slot (whose

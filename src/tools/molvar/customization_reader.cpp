@@ -6,6 +6,7 @@
 #include "base/crc.h"
 #include "base/str.h"
 #include "component_reader.h"
+#include "element_frame.h"
 #include "find_component.h"
 #include "memory/y_allocator.h"
 #include "name_list.h"
@@ -19,9 +20,210 @@ namespace
 constexpr uint32_t SLOTS_MAX = 256; // the reader counts slots in 8 bits
 constexpr uint32_t COUNT8_MAX = 255;
 
+// ---- the fields read of each element
+// ----------------------------------------------------------------------------
+
+// Field numbers are the places in the lists below.
+enum : size_t
+{
+    PROPERTIES_CLEAN,
+    PROPERTIES_COMPONENT_SLOTS,
+    PROPERTIES_COLOR_SLOTS,
+    PROPERTIES_EXTERNALIZED_COMPONENTS,
+    PROPERTIES_EXTERNALIZED_WHEEL_GROUPS,
+};
+
+const element_fields& properties_fields()
+{
+    static const element_fields fields(table_kind::customization, {"Table", "Custom_vehicle_properties"},
+                                       {"Clean_Components", "Component_Slots", "Color_Slots",
+                                        "Externalized_Components", "Externalized_Wheel_Groups"});
+    return fields;
+}
+
+// The one field of a list element: its items.
+constexpr size_t LIST_ITEMS = 0;
+
+const element_fields& clean_list_fields()
+{
+    static const element_fields fields(properties_fields(), "Clean_Components", {"Clean_Element"});
+    return fields;
+}
+
+enum : size_t
+{
+    CLEAN_MATERIALS,
+    CLEAN_TEXTURE_VARIABLE,
+    CLEAN_TEXTURE_IMAGE,
+};
+
+const element_fields& clean_fields()
+{
+    static const element_fields fields(clean_list_fields(), "Clean_Element",
+                                       {"Material_List", "Texture_Variable_Name", "Texture_Image_Name"});
+    return fields;
+}
+
+const element_fields& component_slot_list_fields()
+{
+    static const element_fields fields(properties_fields(), "Component_Slots", {"Slot"});
+    return fields;
+}
+
+enum : size_t
+{
+    SLOT_NAME,
+    SLOT_CAMERA_INFO,
+    SLOT_COMPONENTS,
+    SLOT_DEMO_DERBY, // component slots only
+};
+
+const element_fields& component_slot_fields()
+{
+    static const element_fields fields(component_slot_list_fields(), "Slot",
+                                       {"Name", "Camera_Info", "Components", "Demo_Derby_Component"});
+    return fields;
+}
+
+const element_fields& component_list_fields()
+{
+    static const element_fields fields(component_slot_fields(), "Components", {"Component"});
+    return fields;
+}
+
+const element_fields& color_slot_list_fields()
+{
+    static const element_fields fields(properties_fields(), "Color_Slots", {"Slot"});
+    return fields;
+}
+
+const element_fields& color_slot_fields()
+{
+    static const element_fields fields(color_slot_list_fields(), "Slot",
+                                       {"Name", "Camera_Info", "Components"});
+    return fields;
+}
+
+const element_fields& color_component_list_fields()
+{
+    static const element_fields fields(color_slot_fields(), "Components", {"Component"});
+    return fields;
+}
+
+enum : size_t
+{
+    COLOR_COMPONENT_NAME,
+    COLOR_COMPONENT_DISPLAY_NAME,
+    COLOR_COMPONENT_PRICE,
+    COLOR_COMPONENT_BUYABLE,
+    COLOR_COMPONENT_NO_BACKSEAT,
+    COLOR_COMPONENT_COLORS,
+};
+
+const element_fields& color_component_fields()
+{
+    static const element_fields fields(
+        color_component_list_fields(), "Component",
+        {"Name", "DisplayName", "Price", "Buyable", "No_Backseat_Passengers", "Color_slots"});
+    return fields;
+}
+
+const element_fields& color_list_fields()
+{
+    static const element_fields fields(color_component_fields(), "Color_slots", {"Color_slot"});
+    return fields;
+}
+
+enum : size_t
+{
+    COLOR_NAME,
+    COLOR_DISPLAY_NAME,
+    COLOR_MATERIALS,
+    COLOR_GRID,
+    COLOR_PALETTES,
+    COLOR_ADVANCED_TEXT,
+    COLOR_REQUIRED_VIDS,
+    COLOR_ALL_VID_REQUIRED_TEXT,
+};
+
+const element_fields& color_fields()
+{
+    static const element_fields fields(color_list_fields(), "Color_slot",
+                                       {"Name", "DisplayName", "Material_list", "Color_Components_Grid",
+                                        "Palettes", "Advanced", "Required_VIDs", "All_VID_Required"});
+    return fields;
+}
+
+const element_fields& grid_fields()
+{
+    static const element_fields fields(color_fields(), "Color_Components_Grid", {"Component_Element"});
+    return fields;
+}
+
+enum : size_t
+{
+    BORROWED_SLOT,
+    BORROWED_COMPONENT,
+};
+
+const element_fields& grid_element_fields()
+{
+    static const element_fields fields(grid_fields(), "Component_Element", {"Slot", "Component"});
+    return fields;
+}
+
+const element_fields& palette_list_fields()
+{
+    static const element_fields fields(color_fields(), "Palettes", {"Palette"});
+    return fields;
+}
+
+enum : size_t
+{
+    PALETTE_NAME,
+    PALETTE_PRICE,
+};
+
+const element_fields& palette_fields()
+{
+    static const element_fields fields(palette_list_fields(), "Palette", {"Name", "Price"});
+    return fields;
+}
+
+const element_fields& externalized_component_list_fields()
+{
+    static const element_fields fields(properties_fields(), "Externalized_Components",
+                                       {"Externalized_Element"});
+    return fields;
+}
+
+const element_fields& externalized_component_fields()
+{
+    static const element_fields fields(externalized_component_list_fields(), "Externalized_Element",
+                                       {"Externalized_Component"});
+    return fields;
+}
+
+const element_fields& wheel_group_list_fields()
+{
+    static const element_fields fields(properties_fields(), "Externalized_Wheel_Groups",
+                                       {"Wheel_Group_Element"});
+    return fields;
+}
+
+const element_fields& wheel_group_fields()
+{
+    static const element_fields fields(wheel_group_list_fields(), "Wheel_Group_Element", {"Group"});
+    return fields;
+}
+
+// ---- one read
+// ----------------------------------------------------------------------------
+
 struct table_reading
 {
     const char* file_name = nullptr;
+    const child_classifier* children = nullptr;
     vehicle_customization* root = nullptr;
     uint32_t slot_index = 0;
     // crc_str_lower of the name of every slot read so far: borrowed colors are looked up by it,
@@ -33,6 +235,10 @@ struct table_reading
 // Checks an 8-bit count, naming what it counts and the element it belongs to.
 bool count8_fits(uint32_t count, const char* what, const char* owner, const table_reading& reading)
 {
+    if (count <= COUNT8_MAX)
+    {
+        return true; // the message is made only when it is reported
+    }
     char described[160];
     str_format(described, sizeof described, "%s '%s'", what, shown(owner));
     return count_fits(count, COUNT8_MAX, described, reading.file_name);
@@ -60,11 +266,11 @@ bool read_clean_materials(const table_reading& reading, const char* text, clean_
     return true;
 }
 
-bool read_clean_components(const table_reading& reading, const xml_element* properties)
+bool read_clean_components(const table_reading& reading, const element_frame& properties)
 {
     vehicle_customization* root = reading.root;
-    const xml_element* list = xml_find_child(properties, "Clean_Components");
-    root->clean_count = xml_count_children(list, "Clean_Element");
+    element_frame list(clean_list_fields(), *reading.children, properties.first(PROPERTIES_CLEAN));
+    root->clean_count = list.count(LIST_ITEMS);
     if (root->clean_count == 0)
     {
         return true; // clean_components stays null
@@ -73,17 +279,18 @@ bool read_clean_components(const table_reading& reading, const xml_element* prop
     {
         return false;
     }
-    const xml_element* element = xml_find_child(list, "Clean_Element");
-    for (uint32_t k = 0; k < root->clean_count; ++k, element = xml_find_next(list, element, "Clean_Element"))
+    const xml_element* element = list.first(LIST_ITEMS);
+    for (uint32_t k = 0; k < root->clean_count; ++k, element = list.next(element, LIST_ITEMS))
     {
         clean_component* clean = &root->clean_components[k];
-        const char* materials = child_text(element, "Material_List");
+        element_frame fields(clean_fields(), *reading.children, element);
+        const char* materials = fields.text(CLEAN_MATERIALS);
         if (materials != nullptr && !read_clean_materials(reading, materials, clean))
         {
             return false;
         }
-        clean->texture_variable_crc = crc_str_lower(child_text(element, "Texture_Variable_Name"), 0);
-        if (!image_strdup(child_text(element, "Texture_Image_Name"), &clean->texture_image_name))
+        clean->texture_variable_crc = crc_str_lower(fields.text(CLEAN_TEXTURE_VARIABLE), 0);
+        if (!image_strdup(fields.text(CLEAN_TEXTURE_IMAGE), &clean->texture_image_name))
         {
             return false;
         }
@@ -96,11 +303,11 @@ bool read_clean_components(const table_reading& reading, const xml_element* prop
 
 // The fields both kinds of slot read first: name, camera information, the
 // component array.
-bool read_slot_head(table_reading& reading, const xml_element* element, cust_slot* slot)
+bool read_slot_head(table_reading& reading, const element_frame& element, cust_slot* slot)
 {
-    const char* name = child_text(element, "Name");
+    const char* name = element.text(SLOT_NAME);
     reading.slot_crc[reading.slot_index] = crc_str_lower(name, 0);
-    const char* camera = child_text(element, "Camera_Info");
+    const char* camera = element.text(SLOT_CAMERA_INFO);
     if (text_is(camera, "(none selected)"))
     {
         camera = nullptr;
@@ -112,11 +319,9 @@ bool read_slot_head(table_reading& reading, const xml_element* element, cust_slo
     return true;
 }
 
-bool allocate_components(const table_reading& reading, const xml_element* element, cust_slot* slot,
-                         const xml_element** components)
+bool allocate_components(const table_reading& reading, const element_frame& components, cust_slot* slot)
 {
-    *components = xml_find_child(element, "Components");
-    uint32_t count = xml_count_children(*components, "Component");
+    uint32_t count = components.count(LIST_ITEMS);
     if (!count8_fits(count, "Component count of slot", slot->name.get(), reading) ||
         !image_alloc_array(count, &slot->components))
     {
@@ -129,20 +334,20 @@ bool allocate_components(const table_reading& reading, const xml_element* elemen
 bool read_component_slot(table_reading& reading, const xml_element* element, cust_slot* slot)
 {
     slot->vid_count = 1;
-    if (!read_slot_head(reading, element, slot))
+    element_frame fields(component_slot_fields(), *reading.children, element);
+    if (!read_slot_head(reading, fields, slot))
     {
         return false;
     }
-    slot->demo_derby = xml_get_bool(xml_find_child(element, "Demo_Derby_Component"), false) ? 1 : 0;
-    const xml_element* components = nullptr;
-    if (!allocate_components(reading, element, slot, &components))
+    slot->demo_derby = xml_get_bool(fields.first(SLOT_DEMO_DERBY), false) ? 1 : 0;
+    element_frame components(component_list_fields(), *reading.children, fields.first(SLOT_COMPONENTS));
+    if (!allocate_components(reading, components, slot))
     {
         return false;
     }
-    component_reading component_context{reading.file_name, &reading.pending};
-    const xml_element* component = xml_find_child(components, "Component");
-    for (uint32_t j = 0; j < slot->component_count;
-         ++j, component = xml_find_next(components, component, "Component"))
+    component_reading component_context{reading.file_name, &reading.pending, reading.children};
+    const xml_element* component = components.first(LIST_ITEMS);
+    for (uint32_t j = 0; j < slot->component_count; ++j, component = components.next(component, LIST_ITEMS))
     {
         if (!read_component(component_context, slot, &slot->components[j], component))
         {
@@ -204,44 +409,45 @@ void find_borrowed_color(const table_reading& reading, const char* slot_name, co
                shown(slot_name), shown(color_name));
 }
 
-bool read_borrowed_colors(const table_reading& reading, const xml_element* entry, color_entry* color)
+bool read_borrowed_colors(const table_reading& reading, const element_frame& entry, color_entry* color)
 {
-    const xml_element* grid = xml_find_child(entry, "Color_Components_Grid");
-    color->borrowed_count = xml_count_children(grid, "Component_Element");
+    element_frame grid(grid_fields(), *reading.children, entry.first(COLOR_GRID));
+    color->borrowed_count = grid.count(LIST_ITEMS);
     if (!image_alloc_array(color->borrowed_count, &color->borrowed_components) ||
         !image_alloc_array(color->borrowed_count, &color->borrowed_colors))
     {
         return false;
     }
-    const xml_element* element = xml_find_child(grid, "Component_Element");
-    for (uint32_t b = 0; b < color->borrowed_count;
-         ++b, element = xml_find_next(grid, element, "Component_Element"))
+    const xml_element* element = grid.first(LIST_ITEMS);
+    for (uint32_t b = 0; b < color->borrowed_count; ++b, element = grid.next(element, LIST_ITEMS))
     {
-        find_borrowed_color(reading, child_text(element, "Slot"), child_text(element, "Component"),
+        element_frame fields(grid_element_fields(), *reading.children, element);
+        find_borrowed_color(reading, fields.text(BORROWED_SLOT), fields.text(BORROWED_COMPONENT),
                             &color->borrowed_components[b], &color->borrowed_colors[b]);
     }
     return true;
 }
 
-bool read_palettes(const table_reading& reading, const xml_element* entry, color_entry* color,
+bool read_palettes(const table_reading& reading, const element_frame& entry, color_entry* color,
                    const char* color_name)
 {
-    const xml_element* palettes = xml_find_child(entry, "Palettes");
-    uint32_t count = xml_count_children(palettes, "Palette");
+    element_frame palettes(palette_list_fields(), *reading.children, entry.first(COLOR_PALETTES));
+    uint32_t count = palettes.count(LIST_ITEMS);
     if (!count8_fits(count, "Palette count of color", color_name, reading) ||
         !image_alloc_array(count, &color->palette_names) || !image_alloc_array(count, &color->palette_prices))
     {
         return false;
     }
     color->palette_count = static_cast<uint8_t>(count);
-    const xml_element* palette = xml_find_child(palettes, "Palette");
-    for (uint32_t m = 0; m < count; ++m, palette = xml_find_next(palettes, palette, "Palette"))
+    const xml_element* palette = palettes.first(LIST_ITEMS);
+    for (uint32_t m = 0; m < count; ++m, palette = palettes.next(palette, LIST_ITEMS))
     {
-        if (!image_strdup(child_text(palette, "Name"), &color->palette_names[m]))
+        element_frame fields(palette_fields(), *reading.children, palette);
+        if (!image_strdup(fields.text(PALETTE_NAME), &color->palette_names[m]))
         {
             return false;
         }
-        color->palette_prices[m] = xml_get_int(xml_find_child(palette, "Price"), 0);
+        color->palette_prices[m] = xml_get_int(fields.first(PALETTE_PRICE), 0);
     }
     return true;
 }
@@ -270,15 +476,16 @@ bool read_required_vids(const table_reading& reading, const char* text, color_en
     return true;
 }
 
-bool read_color_entry(const table_reading& reading, const xml_element* entry, color_entry* color)
+bool read_color_entry(const table_reading& reading, const xml_element* element, color_entry* color)
 {
-    const char* name = child_text(entry, "Name");
+    element_frame entry(color_fields(), *reading.children, element);
+    const char* name = entry.text(COLOR_NAME);
     color->name_crc = crc_str_n(name, 0, CRC_NO_LIMIT);
-    if (!image_strdup(child_text(entry, "DisplayName"), &color->display_name))
+    if (!image_strdup(entry.text(COLOR_DISPLAY_NAME), &color->display_name))
     {
         return false;
     }
-    const char* materials = child_text(entry, "Material_list");
+    const char* materials = entry.text(COLOR_MATERIALS);
     bool have_sources = materials != nullptr ? read_name_list(materials, reading.file_name,
                                                               &color->material_count, &color->materials)
                                              : read_borrowed_colors(reading, entry, color);
@@ -286,16 +493,16 @@ bool read_color_entry(const table_reading& reading, const xml_element* entry, co
     {
         return false;
     }
-    if (text_is(child_text(entry, "Advanced"), "advanced"))
+    if (text_is(entry.text(COLOR_ADVANCED_TEXT), "advanced"))
     {
         color->flags |= COLOR_ADVANCED;
     }
-    const char* vids = child_text(entry, "Required_VIDs");
+    const char* vids = entry.text(COLOR_REQUIRED_VIDS);
     if (vids != nullptr && !read_required_vids(reading, vids, color))
     {
         return false;
     }
-    if (text_is(child_text(entry, "All_VID_Required"), "yes"))
+    if (text_is(entry.text(COLOR_ALL_VID_REQUIRED_TEXT), "yes"))
     {
         color->flags |= COLOR_ALL_VID_REQUIRED;
     }
@@ -307,32 +514,33 @@ bool read_color_component(const table_reading& reading, const xml_element* eleme
 {
     component->kind = VCCT_COLOR;
     component->flags = 0;
-    const char* name = child_text(element, "Name");
+    element_frame fields(color_component_fields(), *reading.children, element);
+    const char* name = fields.text(COLOR_COMPONENT_NAME);
     component->name_crc = crc_str_lower(name, 0);
-    if (!image_strdup(child_text(element, "DisplayName"), &component->display_name))
+    if (!image_strdup(fields.text(COLOR_COMPONENT_DISPLAY_NAME), &component->display_name))
     {
         return false;
     }
-    component->price = xml_get_int(xml_find_child(element, "Price"), 0);
-    if (text_is(child_text(element, "Buyable"), "yes"))
+    component->price = xml_get_int(fields.first(COLOR_COMPONENT_PRICE), 0);
+    if (text_is(fields.text(COLOR_COMPONENT_BUYABLE), "yes"))
     {
         component->flags |= COMPONENT_BUYABLE;
     }
-    if (text_is(child_text(element, "No_Backseat_Passengers"), "yes"))
+    if (text_is(fields.text(COLOR_COMPONENT_NO_BACKSEAT), "yes"))
     {
         component->flags |= COMPONENT_NO_BACKSEAT_PASSENGERS;
     }
     component->owner_slot = image_ref_of(slot);
 
-    const xml_element* list = xml_find_child(element, "Color_slots");
-    uint32_t count = xml_count_children(list, "Color_slot");
+    element_frame list(color_list_fields(), *reading.children, fields.first(COLOR_COMPONENT_COLORS));
+    uint32_t count = list.count(LIST_ITEMS);
     image_ref<color_entry> colors;
     if (!count8_fits(count, "Color count of component", name, reading) || !image_alloc_array(count, &colors))
     {
         return false;
     }
-    const xml_element* entry = xml_find_child(list, "Color_slot");
-    for (uint32_t n = 0; n < count; ++n, entry = xml_find_next(list, entry, "Color_slot"))
+    const xml_element* entry = list.first(LIST_ITEMS);
+    for (uint32_t n = 0; n < count; ++n, entry = list.next(entry, LIST_ITEMS))
     {
         if (!read_color_entry(reading, entry, &colors[n]))
         {
@@ -348,14 +556,14 @@ bool read_color_component(const table_reading& reading, const xml_element* eleme
 
 bool read_color_slot(table_reading& reading, const xml_element* element, cust_slot* slot)
 {
-    const xml_element* components = nullptr;
-    if (!read_slot_head(reading, element, slot) || !allocate_components(reading, element, slot, &components))
+    element_frame fields(color_slot_fields(), *reading.children, element);
+    element_frame components(color_component_list_fields(), *reading.children, fields.first(SLOT_COMPONENTS));
+    if (!read_slot_head(reading, fields, slot) || !allocate_components(reading, components, slot))
     {
         return false;
     }
-    const xml_element* component = xml_find_child(components, "Component");
-    for (uint32_t j = 0; j < slot->component_count;
-         ++j, component = xml_find_next(components, component, "Component"))
+    const xml_element* component = components.first(LIST_ITEMS);
+    for (uint32_t j = 0; j < slot->component_count; ++j, component = components.next(component, LIST_ITEMS))
     {
         if (!read_color_component(reading, component, slot, &slot->components[j]))
         {
@@ -368,25 +576,27 @@ bool read_color_slot(table_reading& reading, const xml_element* element, cust_sl
 // ---- externalized lists
 // ------------------------------------------------------------------------------
 
-// A list of texts: list_name holding element_name children, each with a
-// text_name text. Null and 0 when the table has no list_name element.
-bool read_text_list(const xml_element* properties, const char* list_name, const char* element_name,
-                    const char* text_name, image_ref<image_ref<char>>* texts, uint32_t* count)
+// A list of texts: the list element (list_fields) holding elements (element_fields), each with
+// one text. Null and 0 when the table has no such list.
+bool read_text_list(const table_reading& reading, const xml_element* list_element,
+                    const element_fields& list_fields, const element_fields& element_fields,
+                    image_ref<image_ref<char>>* texts, uint32_t* count)
 {
-    const xml_element* list = xml_find_child(properties, list_name);
-    if (list == nullptr)
+    if (list_element == nullptr)
     {
         return true;
     }
-    *count = xml_count_children(list, element_name);
+    element_frame list(list_fields, *reading.children, list_element);
+    *count = list.count(LIST_ITEMS);
     if (!image_alloc_array(*count, texts))
     {
         return false;
     }
-    const xml_element* element = xml_find_child(list, element_name);
-    for (uint32_t i = 0; i < *count; ++i, element = xml_find_next(list, element, element_name))
+    const xml_element* element = list.first(LIST_ITEMS);
+    for (uint32_t i = 0; i < *count; ++i, element = list.next(element, LIST_ITEMS))
     {
-        if (!image_strdup(child_text(element, text_name), &(*texts)[i]))
+        element_frame fields(element_fields, *reading.children, element);
+        if (!image_strdup(fields.text(0), &(*texts)[i]))
         {
             return false;
         }
@@ -399,23 +609,26 @@ bool read_text_list(const xml_element* properties, const char* list_name, const 
 
 // Steps after the table was found: everything in the order it goes to the
 // image.
-bool read_properties(table_reading& reading, const xml_element* properties)
+bool read_properties(table_reading& reading, const xml_element* element)
 {
     vehicle_customization* root = reading.root;
+    element_frame properties(properties_fields(), *reading.children, element);
     if (!read_clean_components(reading, properties))
     {
         return false;
     }
-    const xml_element* component_slots = xml_find_child(properties, "Component_Slots");
-    const xml_element* color_slots = xml_find_child(properties, "Color_Slots");
-    root->slot_count = xml_count_children(component_slots, "Slot") + xml_count_children(color_slots, "Slot");
+    element_frame component_slots(component_slot_list_fields(), *reading.children,
+                                  properties.first(PROPERTIES_COMPONENT_SLOTS));
+    element_frame color_slots(color_slot_list_fields(), *reading.children,
+                              properties.first(PROPERTIES_COLOR_SLOTS));
+    root->slot_count = component_slots.count(LIST_ITEMS) + color_slots.count(LIST_ITEMS);
     if (!count_fits(root->slot_count, SLOTS_MAX, "Slot count", reading.file_name) ||
         !image_alloc_array(root->slot_count, &root->slots))
     {
         return false;
     }
-    for (const xml_element* slot = xml_find_child(component_slots, "Slot"); slot != nullptr;
-         slot = xml_find_next(component_slots, slot, "Slot"), ++reading.slot_index)
+    for (const xml_element* slot = component_slots.first(LIST_ITEMS); slot != nullptr;
+         slot = component_slots.next(slot, LIST_ITEMS), ++reading.slot_index)
     {
         if (!read_component_slot(reading, slot, &root->slots[reading.slot_index]))
         {
@@ -423,19 +636,20 @@ bool read_properties(table_reading& reading, const xml_element* properties)
         }
     }
     resolve_pending(reading);
-    for (const xml_element* slot = xml_find_child(color_slots, "Slot"); slot != nullptr;
-         slot = xml_find_next(color_slots, slot, "Slot"), ++reading.slot_index)
+    for (const xml_element* slot = color_slots.first(LIST_ITEMS); slot != nullptr;
+         slot = color_slots.next(slot, LIST_ITEMS), ++reading.slot_index)
     {
         if (!read_color_slot(reading, slot, &root->slots[reading.slot_index]))
         {
             return false;
         }
     }
-    return read_text_list(properties, "Externalized_Components", "Externalized_Element",
-                          "Externalized_Component", &root->externalized_components,
-                          &root->externalized_component_count) &&
-           read_text_list(properties, "Externalized_Wheel_Groups", "Wheel_Group_Element", "Group",
-                          &root->externalized_wheel_groups, &root->externalized_wheel_group_count);
+    return read_text_list(reading, properties.first(PROPERTIES_EXTERNALIZED_COMPONENTS),
+                          externalized_component_list_fields(), externalized_component_fields(),
+                          &root->externalized_components, &root->externalized_component_count) &&
+           read_text_list(reading, properties.first(PROPERTIES_EXTERNALIZED_WHEEL_GROUPS),
+                          wheel_group_list_fields(), wheel_group_fields(), &root->externalized_wheel_groups,
+                          &root->externalized_wheel_group_count);
 }
 
 } // namespace
@@ -478,15 +692,17 @@ bool read_customization_table(const char* file_name, vehicle_customization* root
 {
     ylog_info(false, ylog_default_channel(), "molvar: Crunching customization table %s.", file_name);
     document_memory_scope document_memory(Xml_node_pool);
-    const xml_element* properties =
-        load_table_entry(table_kind::customization, file_name, "Could not parse customization table '%s'.",
-                         "Custom_vehicle_properties", "Could not find a vehicle entry in the table '%s'.");
+    child_classifier children(table_kind::customization, nullptr, 0);
+    const xml_element* properties = load_table_entry(
+        table_kind::customization, file_name, "Could not parse customization table '%s'.",
+        "Custom_vehicle_properties", "Could not find a vehicle entry in the table '%s'.", &children);
     if (properties == nullptr)
     {
         return false; // reported by load_table_entry
     }
     table_reading reading;
     reading.file_name = file_name;
+    reading.children = &children;
     reading.root = root;
     return read_properties(reading, properties);
 }

@@ -9,6 +9,7 @@ namespace
 
 struct depfile_state
 {
+    bool recording = false; // from depfile_reset on: a run without a depfile resolves no name
     std::filesystem::path start_folder;
     std::string target;
     std::vector<std::string> inputs;
@@ -79,13 +80,14 @@ std::string escape(const std::string& path)
 void depfile_reset()
 {
     state() = depfile_state{};
+    state().recording = true;
     std::error_code error;
     state().start_folder = std::filesystem::current_path(error);
 }
 
 void depfile_add_input(const char* name)
 {
-    if (name == nullptr || name[0] == '\0')
+    if (!state().recording || name == nullptr || name[0] == '\0')
     {
         return;
     }

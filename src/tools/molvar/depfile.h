@@ -15,11 +15,13 @@
 
 #include "platform/replacement_file.h"
 
-// Remembers the start folder and forgets every recorded input and the target. Called before the
-// project configuration may change the current directory.
+// Remembers the start folder, forgets every recorded input and the target, and starts recording
+// inputs. Called before the project configuration may change the current directory, and only by
+// a run that writes a depfile.
 void depfile_reset();
 
-// Records a file the crunch read; a name given twice is listed once.
+// Records a file the crunch read; a name given twice is listed once. Nothing before the first
+// depfile_reset: resolving a name costs a look at the current directory.
 void depfile_add_input(const char* name);
 
 // Records the target file.

@@ -5,6 +5,7 @@
 #include "table_text.h"
 
 #include <climits>
+#include <cstring>
 
 namespace
 {
@@ -22,30 +23,25 @@ bool is_leading_space(char c)
 
 } // namespace
 
-uint32_t split_list(const char* text, list_field* fields, uint32_t capacity)
+uint32_t split_list(const char* text, list_field* fields, uint32_t capacity, size_t limit)
 {
+    const char* end = text + strnlen(text, limit);
     uint32_t count = 0;
-    const char* start = text;
-    for (const char* p = text;; ++p)
+    for (const char* p = text; p < end;)
     {
-        if (*p != ',' && *p != '\0')
-        {
-            continue;
-        }
-        if (p > start)
+        const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+        const char* stop = comma != nullptr ? comma : end;
+        if (stop > p)
         {
             if (count < capacity)
             {
-                fields[count] = list_field{start, p};
+                fields[count] = list_field{p, stop};
             }
             ++count;
         }
-        if (*p == '\0')
-        {
-            return count;
-        }
-        start = p + 1;
+        p = stop + 1;
     }
+    return count;
 }
 
 uint32_t trimmed_name_crc(list_field field)
@@ -105,10 +101,8 @@ bool read_name_list(const char* text, const char* file_name, uint8_t* count, ima
     {
         return true;
     }
-    char copy[NAME_LIST_TEXT_MAX + 1];
-    str_copy(copy, text, sizeof copy);
     list_field fields[NAME_LIST_MAX];
-    uint32_t found = split_list(copy, fields, NAME_LIST_MAX);
+    uint32_t found = split_list(text, fields, NAME_LIST_MAX, NAME_LIST_TEXT_MAX);
     if (!count_fits(found, NAME_LIST_MAX, "Material list", file_name))
     {
         return false;

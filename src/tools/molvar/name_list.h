@@ -21,9 +21,10 @@ struct list_field
     const char* end;
 };
 
-// Splits text at commas, empty fields skipped. Answers the number of fields, of which the first
-// capacity are stored (a count above capacity tells the caller the list does not fit).
-uint32_t split_list(const char* text, list_field* fields, uint32_t capacity);
+// Splits text at commas, empty fields skipped, reading at most `limit` characters of it. Answers
+// the number of fields, of which the first capacity are stored (a count above capacity tells the
+// caller the list does not fit).
+uint32_t split_list(const char* text, list_field* fields, uint32_t capacity, size_t limit = SIZE_MAX);
 
 // crc_str_lower of the field without leading and trailing spaces, tabs, line feeds and carriage
 // returns; 0 when nothing remains.

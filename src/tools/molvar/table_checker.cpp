@@ -1,10 +1,11 @@
-// Index: the description's child lists; spans; the walk (children, values, counts); symbols and
+// Index: spans; the walk (children, values, counts); symbols and
 // their duplicates; references and their resolution; the two entry points.
 #include "table_checker.h"
 
 #include "base/crc.h"
 #include "base/str.h"
 #include "base/y_assert.h"
+#include "table_children.h"
 #include "table_values.h"
 #include "util/fastxml.h"
 
@@ -19,262 +20,16 @@ namespace
 constexpr uint32_t SLOTS_MAX = 256;          // the customization reader counts slots in 8 bits
 constexpr uint32_t PENDING_MAX = 64;         // required components of one table
 constexpr uint32_t CHANCE_ENTRIES_MAX = 255; // components and externalized names of one chance
-constexpr size_t MAX_CHILDREN = 16;          // children of one entry in the description
 
 bool is_blank(char c)
 {
     return c >= 1 && c <= 32;
 }
 
-// Names equal ignoring ASCII case, as the parser's lookups compare them; inline, since the walk
-// compares every element's name.
-inline bool same_name(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        char x = *a;
-        char y = *b;
-        if (x != y)
-        {
-            char lx = static_cast<char>(x | 0x20);
-            if (lx != static_cast<char>(y | 0x20) || lx < 'a' || lx > 'z')
-            {
-                return false;
-            }
-        }
-        else if (x == '\0')
-        {
-            return true;
-        }
-    }
-}
-
 // Names equal with their case.
 inline bool same_text(const char* a, const char* b)
 {
     return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
-}
-
-// ---- the description's child lists --------------------------------------------------------
-
-// For each entry (and for the top, index -1 stored at 0), the indices of its children in
-// description order: the walk compares an element's name with its parent's few children only.
-// An entry's name for comparing eight bytes at a time: the bytes with 0x20 set (which folds
-// ASCII letters and keeps digits and the terminator apart from every letter) and a mask over
-// the name and its terminator. An element name matches when its own bytes, folded the same
-// way, agree under the mask; "_" folds to 0x7F, which no element name of a table holds.
-struct folded_name
-{
-    static constexpr size_t WORDS = 4;
-    uint64_t word[WORDS] = {};
-    uint64_t mask[WORDS] = {};
-    size_t words = 0; // words that hold the name and its terminator
-};
-
-constexpr uint64_t FOLD = 0x2020202020202020ull;
-
-folded_name fold_name(const char* name)
-{
-    folded_name folded;
-    size_t length = std::strlen(name);
-    Y_ASSERT(length + 1 <= folded_name::WORDS * 8);
-    for (size_t i = 0; i <= length; ++i)
-    {
-        uint64_t byte = static_cast<uint8_t>(name[i]) | 0x20u;
-        folded.word[i / 8] |= byte << (8 * (i % 8));
-        folded.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
-    }
-    folded.words = length / 8 + 1;
-    return folded;
-}
-
-inline uint64_t load_word(const char* p)
-{
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Whether a name in the text (32 bytes readable behind it) is the known one, folded alike.
-inline bool same_words(const char* name, const folded_name& known)
-{
-    uint64_t differ = 0;
-    for (size_t w = 0; w < known.words; ++w)
-    {
-        differ |= ((load_word(name + 8 * w) | FOLD) ^ known.word[w]) & known.mask[w];
-    }
-    return differ == 0;
-}
-
-// The first sixteen bytes of a name, folded as above, up to and with its terminator (bytes
-// behind the terminator are zero): what picks a child entry's place in its parent's table.
-struct name_head
-{
-    uint64_t first = 0;
-    uint64_t second = 0;
-};
-
-// The zero test of eight bytes: its lowest 0x80 stands in the first zero byte (a borrow only
-// disturbs the bytes above it); zero when there is none.
-inline uint64_t zero_bytes(uint64_t word)
-{
-    return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-}
-
-// The bytes of `word` up to and with its first zero byte (`zero` its zero test); all of it
-// without one.
-inline uint64_t through_terminator(uint64_t zero)
-{
-    return zero != 0 ? zero ^ (zero - 1) : ~uint64_t{0};
-}
-
-// An element name's head, read eight bytes at a time (the caller knows 16 bytes are there).
-inline name_head head_of_text(const char* name)
-{
-    name_head head;
-    uint64_t raw = load_word(name);
-    uint64_t zero = zero_bytes(raw);
-    head.first = (raw | FOLD) & through_terminator(zero);
-    if (zero == 0)
-    {
-        uint64_t raw2 = load_word(name + 8);
-        head.second = (raw2 | FOLD) & through_terminator(zero_bytes(raw2));
-    }
-    return head;
-}
-
-name_head head_of_entry(const folded_name& name)
-{
-    return {name.word[0] & name.mask[0], name.words > 1 ? name.word[1] & name.mask[1] : 0};
-}
-
-// A parent's children by a multiplicative hash of their heads that puts no two in one place
-// (found when the lists are built): a name is compared with the one child its head points at.
-// `perfect` is false for a parent two of whose children share a head; those are searched.
-struct child_table
-{
-    static constexpr int BITS = 7;
-    uint64_t multiplier = 0;
-    bool perfect = false;
-    int8_t position[size_t{1} << BITS];    // in the parent's child list; -1: no child here
-    int16_t entry[size_t{1} << BITS] = {}; // the child's entry
-
-    size_t place(const name_head& head) const
-    {
-        return static_cast<size_t>(((head.first ^ (head.second * 0x9E3779B97F4A7C15ull)) * multiplier) >>
-                                   (64 - BITS));
-    }
-};
-
-struct child_lists
-{
-    std::vector<std::vector<int16_t>> of; // of[parent + 1]
-    std::vector<folded_name> names;       // by entry
-    std::vector<child_table> tables;      // by parent + 1
-    std::vector<uint32_t> required;       // by parent + 1: the positions of the required children
-};
-
-child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names)
-{
-    child_table table;
-    std::memset(table.position, -1, sizeof table.position);
-    if (children.empty())
-    {
-        return table; // a value: the search finds nothing there at once
-    }
-    name_head heads[MAX_CHILDREN];
-    for (size_t i = 0; i < children.size(); ++i)
-    {
-        heads[i] = head_of_entry(names[static_cast<size_t>(children[i])]);
-    }
-    // Multipliers tried in turn; a place taken in this attempt holds the attempt's number.
-    uint8_t taken[sizeof table.position] = {};
-    uint64_t seed = 0x2545F4914F6CDD1Dull;
-    for (uint8_t attempt = 1; attempt <= 64 && !table.perfect; ++attempt)
-    {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        table.multiplier = seed | 1;
-        table.perfect = true;
-        for (size_t i = 0; i < children.size() && table.perfect; ++i)
-        {
-            size_t at = table.place(heads[i]);
-            table.perfect = taken[at] != attempt;
-            taken[at] = attempt;
-        }
-    }
-    for (size_t i = 0; i < children.size() && table.perfect; ++i)
-    {
-        size_t at = table.place(heads[i]);
-        table.position[at] = static_cast<int8_t>(i);
-        table.entry[at] = children[i];
-    }
-    return table;
-}
-
-const child_lists& children_of(table_kind kind)
-{
-    auto build = [](table_kind k)
-    {
-        child_lists lists;
-        std::span<const table_element> all = table_elements(k);
-        lists.of.resize(all.size() + 1);
-        for (size_t i = 0; i < all.size(); ++i)
-        {
-            lists.of[static_cast<size_t>(all[i].parent_index + 1)].push_back(static_cast<int16_t>(i));
-        }
-        for (const std::vector<int16_t>& children : lists.of)
-        {
-            Y_ASSERT(children.size() <= MAX_CHILDREN);
-        }
-        lists.names.reserve(all.size());
-        lists.tables.reserve(lists.of.size());
-        lists.required.reserve(lists.of.size());
-        for (const table_element& e : all)
-        {
-            lists.names.push_back(fold_name(e.name));
-        }
-        for (const std::vector<int16_t>& children : lists.of)
-        {
-            lists.tables.push_back(build_child_table(children, lists.names));
-            uint32_t required = 0;
-            for (size_t i = 0; i < children.size(); ++i)
-            {
-                required |= all[static_cast<size_t>(children[i])].required ? uint32_t{1} << i : 0;
-            }
-            lists.required.push_back(required);
-        }
-        return lists;
-    };
-    static const child_lists customization = build(table_kind::customization);
-    static const child_lists variants = build(table_kind::variants);
-    return kind == table_kind::customization ? customization : variants;
-}
-
-// The entry at a path of names from "Table" down; -1 when the description has none.
-// Walks the child lists, not the whole description: every crunch looks a dozen of these up.
-int16_t entry_at(table_kind kind, std::initializer_list<const char*> path)
-{
-    const child_lists& lists = children_of(kind);
-    std::span<const table_element> all = table_elements(kind);
-    int16_t at = -1;
-    for (const char* name : path)
-    {
-        int16_t found = -1;
-        for (int16_t child : lists.of[static_cast<size_t>(at + 1)])
-        {
-            if (same_name(all[static_cast<size_t>(child)].name, name))
-            {
-                found = child;
-                break;
-            }
-        }
-        if (found < 0)
-        {
-            return -1;
-        }
-        at = found;
-    }
-    return at;
 }
 
 std::string quoted(const char* text)
@@ -415,8 +170,7 @@ class table_walk
 public:
     table_walk(table_kind kind, const check_request& request, table_findings* out)
         : kind_(kind), request_(request), out_(out), all_(table_elements(kind)), lists_(children_of(kind)),
-          tables_(lists_.tables.data()), names_(lists_.names.data()),
-          words_stop_(request.text + (request.length >= 32 ? request.length - 31 : 0))
+          children_(kind, request.text, request.length)
     {
         if (kind == table_kind::customization)
         {
@@ -680,72 +434,11 @@ private:
     // ---- children
 
     // The child entry of `parent` that an element named `name` is; -1 when the reader reads no
-    // such element there. Siblings mostly come in description order, so the search starts
-    // behind the entry found last.
+    // such element there.
     [[gnu::always_inline]] int16_t child_entry(int16_t parent, const char* name, size_t* hint,
                                                size_t* position) const
     {
-        // Eight bytes at a time where the text surely holds 32 more bytes behind the name.
-        bool by_words = name >= request_.text && name < words_stop_;
-        const child_table& table = tables_[parent + 1];
-        if (!by_words || !table.perfect)
-        {
-            return search_children(parent, name, by_words, hint, position);
-        }
-        // The one child whose head hashes where this name's does, if it is that child.
-        size_t place = table.place(head_of_text(name));
-        int8_t at = table.position[place];
-        if (at < 0 || !same_words(name, names_[table.entry[place]]))
-        {
-            return -1;
-        }
-        *hint = static_cast<size_t>(at) + 1;
-        *position = static_cast<size_t>(at);
-        return table.entry[place];
-    }
-
-    // child_entry for a name near the end of the text or a parent without a child table: the
-    // children compared one by one (words read as a candidate needs them), starting behind the
-    // entry found last.
-    [[gnu::noinline]] int16_t search_children(int16_t parent, const char* name, bool by_words, size_t* hint,
-                                              size_t* position) const
-    {
-        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
-        size_t n = children.size();
-        size_t i = *hint < n ? *hint : 0;
-        uint64_t element[folded_name::WORDS];
-        size_t loaded = 0;
-        for (size_t k = 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0)
-        {
-            bool same = false;
-            if (by_words)
-            {
-                const folded_name& known = lists_.names[static_cast<size_t>(children[i])];
-                for (; loaded < known.words; ++loaded)
-                {
-                    element[loaded] = load_word(name + 8 * loaded) | FOLD;
-                }
-                uint64_t differ = 0;
-                for (size_t w = 0; w < known.words; ++w)
-                {
-                    differ |= (element[w] ^ known.word[w]) & known.mask[w];
-                }
-                same = differ == 0;
-            }
-            else
-            {
-                same = same_name(entry(children[i]).name, name);
-            }
-            if (same)
-            {
-                // The next sibling is mostly the next entry (or, in a list, the same one, whose
-                // parent then has no other child).
-                *hint = i + 1;
-                *position = i;
-                return children[i];
-            }
-        }
-        return -1;
+        return children_.child_entry(parent, name, hint, position);
     }
 
     void unknown_element(const xml_element* e, int16_t parent)
@@ -1610,9 +1303,7 @@ private:
     table_findings* out_;
     std::span<const table_element> all_;
     const child_lists& lists_;
-    const child_table* tables_; // by parent + 1
-    const folded_name* names_;  // by entry
-    const char* words_stop_;    // behind the last name start with 32 bytes of text behind it
+    child_classifier children_;
     int16_t properties_of_ = -2, color_entry_ = -2, required_element_ = -2, grid_element_ = -2;
     int16_t component_element_ = -2, component_chance_ = -2, color_choice_ = -2, choice_color_ = -2;
 

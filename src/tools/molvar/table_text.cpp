@@ -32,10 +32,12 @@ bool count_fits(uint32_t count, uint32_t limit, const char* what, const char* fi
 }
 
 const xml_element* load_table_entry(table_kind kind, const char* file_name, const char* parse_failure,
-                                    const char* entry, const char* missing_entry)
+                                    const char* entry, const char* missing_entry, child_classifier* children)
 {
     xml_element* document = xml_load_file(file_name, nullptr);
     diagnose_loaded_table(kind, file_name, document);
+    xml_loaded_text text = xml_last_loaded_text();
+    *children = child_classifier(kind, text.text, text.length);
     if (document == nullptr)
     {
         ylog_error(false, ylog_default_channel(), parse_failure, file_name);

@@ -2,6 +2,7 @@
 // use, and the refusal of counts the format cannot hold.
 #pragma once
 
+#include "table_children.h"
 #include "table_format.h"
 
 #include <cstdint>
@@ -24,8 +25,9 @@ const char* shown(const char* text);
 // "Table", or missing_entry (formatted with the file name). Null after a report. The loaded
 // document (or the failed load) is handed to the checks (crunch_diagnostics.h) as the table of
 // that kind.
+// `children` becomes the classification of the loaded table's children (element_frame.h).
 const xml_element* load_table_entry(table_kind kind, const char* file_name, const char* parse_failure,
-                                    const char* entry, const char* missing_entry);
+                                    const char* entry, const char* missing_entry, child_classifier* children);
 
 // Reports "<what> in '<file>' exceeds <limit>" through the log's error kind when count is above
 // limit, and answers whether the count fits. Counts are refused rather than cut, since a cut

@@ -15,6 +15,7 @@
 #include "platform/system_error.h"
 #include "util/log.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -209,10 +210,7 @@ public:
     {
         static_assert(sizeof(T) == 4);
         const T* items = array.get();
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            cf_write_u32(static_cast<uint32_t>(items[i]), file_);
-        }
+        words(count, [items](uint32_t i) { return static_cast<uint32_t>(items[i]); });
     }
 
     // An array of references, as positions.
@@ -220,10 +218,7 @@ public:
     void positions(image_ref<image_ref<T>> array, uint32_t count)
     {
         const image_ref<T>* items = array.get();
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            cf_write_u32(items[i].position(), file_);
-        }
+        words(count, [items](uint32_t i) { return items[i].position(); });
     }
 
     // A text with its terminator; nothing for a null text.
@@ -246,6 +241,25 @@ public:
     }
 
 private:
+    // count 32-bit words, word_at(i) the i-th, a block of them to each write rather than one.
+    template <typename Word>
+    void words(uint32_t count, Word word_at)
+    {
+        uint32_t block[WORDS_A_WRITE];
+        for (uint32_t done = 0; done < count;)
+        {
+            uint32_t taken = std::min(count - done, WORDS_A_WRITE);
+            for (uint32_t i = 0; i < taken; ++i)
+            {
+                block[i] = word_at(done + i);
+            }
+            cf_write_u32_array(block, taken, file_);
+            done += taken;
+        }
+    }
+
+    static constexpr uint32_t WORDS_A_WRITE = 64;
+
     cf_handle* file_;
 };
 

@@ -62,8 +62,13 @@ cf_handle* cf_open_memory(void* data, uint32_t size, const char* mode, int32_t p
     }
     else
     {
-        // Zeroed, so a read of a block nobody filled never shows stale heap bytes.
-        block = static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1));
+        // A block to read is zeroed, so a read of a block nobody filled never shows stale heap
+        // bytes. A block to write is not: every byte up to its size is written or, where a seek
+        // went past the end, zeroed by the write after the gap (zeroing the whole room up front
+        // would touch every page of it, most of which a target image never reaches).
+        const size_t bytes = size > 0 ? size : 1;
+        block = static_cast<uint8_t*>(std::strchr(mode, 'r') != nullptr ? std::calloc(bytes, 1)
+                                                                        : std::malloc(bytes));
         if (block == nullptr)
         {
             cf_give_back_handle(handle);
@@ -154,6 +159,12 @@ uint32_t cf_memory_write(cf_handle* handle, const void* source, uint32_t count)
         memory->data = static_cast<uint8_t*>(grown);
         memory->size = capacity;
         handle->capacity = capacity;
+    }
+    // A seek past the end leaves a gap; in the library's own block it reads as zeros, as on disk,
+    // not as whatever the heap held there. The caller's block keeps the caller's bytes.
+    if (handle->position > handle->size && (handle->flags & CF_FLAG_CALLER_BLOCK) == 0)
+    {
+        std::memset(memory->data + handle->size, 0, handle->position - handle->size);
     }
     std::memcpy(memory->data + handle->position, source, count);
     return count;

@@ -191,6 +191,8 @@ uint32_t cf_write(const void* source, uint32_t count, cf_handle* handle);
 uint32_t cf_write_u32(uint32_t value, cf_handle* handle);
 // The same in the byte order of the platform the handle was opened with; answers "no error".
 bool cf_write_u32_file_order(uint32_t value, cf_handle* handle);
+// count values, each as cf_write_u32 writes it; answers the bytes written (0 for null values).
+uint32_t cf_write_u32_array(const uint32_t* values, uint32_t count, cf_handle* handle);
 // The text and its terminator; false (nothing written) for a null text or handle.
 bool cf_write_string(const char* text, cf_handle* handle);
 // The text without its terminator; false (nothing written) for a null text or handle.

@@ -62,7 +62,8 @@ void pipes_wait_readable(const int* handles, int count, int milliseconds);
 // inherit, say, an ignored SIGCHLD or SIGPIPE that it never asked for.
 // The child starts a group of its own that every process it starts joins (a process group on
 // POSIX, a job object on Win32), so process_kill can end them all. Being outside the tool's own
-// group, it gets no signal the terminal sends the tool (Ctrl-C).
+// group, it gets no signal the terminal sends the tool (Ctrl-C); when such a signal ends the tool,
+// the child is ended with it (tool_signals_init on POSIX, the job's end on Win32).
 int process_start(const char* const* argv, int stdin_handle, int stdout_handle, int stderr_handle,
                   const char* working_folder);
 

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/posix/running_groups.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -166,7 +168,12 @@ int process_start(const char* const* argv, int stdin_handle, int stdout_handle, 
                        : -1;
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? static_cast<int>(child) : INVALID_HANDLE;
+    if (failed != 0)
+    {
+        return INVALID_HANDLE;
+    }
+    posix::running_group_add(child);
+    return static_cast<int>(child);
 }
 
 process_state process_poll(int process, uint32_t* exit_code)
@@ -186,6 +193,7 @@ process_state process_poll(int process, uint32_t* exit_code)
     {
         return PROCESS_RUNNING;
     }
+    posix::running_group_remove(process); // reaped, or never ours: its id may be reused now
     if (answer < 0)
     {
         return PROCESS_UNKNOWN;
@@ -218,12 +226,14 @@ void process_kill(int process)
     while (::waitpid(process, &status, 0) < 0 && errno == EINTR)
     {
     }
+    posix::running_group_remove(process);
 }
 
 void process_release(int process)
 {
     if (process > 0)
     {
+        posix::running_group_remove(process);
         int status = 0;
         ::waitpid(process, &status, WNOHANG);
     }

@@ -24,19 +24,25 @@ namespace
 std::atomic<bool> Force_hidden_names{false};
 
 // The target with a symbolic link followed, so the file it names is replaced and the link stays.
-// A dangling link is replaced itself.
-std::string resolved_target(const char* name)
+// A dangling link is replaced itself. True when the target is there; *status is then its status.
+// A name that is no link is looked at once.
+bool resolve_target(const char* name, std::string* target, struct stat* status)
 {
-    struct stat status;
-    if (::lstat(name, &status) == 0 && S_ISLNK(status.st_mode))
+    *target = name;
+    if (::lstat(name, status) != 0)
     {
-        char resolved[PATH_MAX];
-        if (::realpath(name, resolved) != nullptr)
-        {
-            return resolved;
-        }
+        return false;
     }
-    return name;
+    if (!S_ISLNK(status->st_mode))
+    {
+        return true;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(name, resolved) != nullptr)
+    {
+        *target = resolved;
+    }
+    return ::stat(target->c_str(), status) == 0;
 }
 
 bool has_write_bit(mode_t mode)
@@ -86,10 +92,9 @@ bool replacement_file::open(const char* path)
     {
         return fail(name.ok() ? ENOENT : ENAMETOOLONG);
     }
-    target_ = resolved_target(name.c_str());
-    folder_ = replacement_detail::folder_of(target_);
     struct stat old;
-    bool replaces = ::stat(target_.c_str(), &old) == 0;
+    bool replaces = resolve_target(name.c_str(), &target_, &old);
+    folder_ = replacement_detail::folder_of(target_);
     if (replaces && S_ISDIR(old.st_mode))
     {
         return fail(EISDIR);

@@ -94,6 +94,11 @@ int start_in_job(const std::string& program, std::string& line, const HANDLE str
     {
         return INVALID_HANDLE;
     }
+    // The job's last handle is the tool's: when the tool ends in any way (Ctrl-C of its console
+    // included), the system closes it and ends what the job holds, so no client outlives the tool.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
