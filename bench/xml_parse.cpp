@@ -16,6 +16,9 @@
 //         one-shot tool has: xml_parse a pool over a new mapping, the peers a bump allocator
 //         over one, with their document objects built in it too.
 //
+// YLIB_BENCH_XML_KERNEL measures one way of xml_parse's: "one-pass" (the scan alone), or the
+// walk over the index with the kernel "avx2", "sse2" or "words"; unset, the parser's own choice.
+//
 // A summary after the runs gives each parser's MB/s (from its median time) and the median ratio,
 // and the same from each parser's fastest parse of the series: on a loaded machine the
 // neighbours slow some rounds of every parser, and the fastest parse is the figure they disturb
@@ -25,6 +28,8 @@
 
 #include "memory/mempool.h"
 #include "util/fastxml.h"
+#include "util/fastxml_index.h"
+#include "util/fastxml_internal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +47,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -462,10 +468,36 @@ void register_all()
     }
 }
 
+// False for a kernel this machine does not have.
+bool choose_kernel()
+{
+    const char* wanted = std::getenv("YLIB_BENCH_XML_KERNEL");
+    if (wanted == nullptr || *wanted == '\0')
+    {
+        return true;
+    }
+    using fastxml_detail::index_kernel;
+    std::string name = wanted;
+    if (name == "one-pass")
+    {
+        Xml_walk_index = false;
+        return true;
+    }
+    index_kernel kernel = name == "avx2"   ? index_kernel::avx2
+                          : name == "sse2" ? index_kernel::sse2
+                                           : index_kernel::words;
+    return (name == "avx2" || name == "sse2" || name == "words") && fastxml_detail::use_index_kernel(kernel);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!choose_kernel())
+    {
+        std::fprintf(stderr, "bench_xml_parse: YLIB_BENCH_XML_KERNEL: not a kernel of this machine\n");
+        return 1;
+    }
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     register_all();
