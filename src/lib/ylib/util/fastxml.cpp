@@ -1,9 +1,16 @@
 // The in-place XML parser.
 //
 // Sections: module state and messages | failures and their line | the scan's state | white space
-// in tags | text runs | comments and processing instructions | open tags | close tags | the main
-// loop | joining text pieces | xml_parse. The byte scans are in fastxml_scan.h, the node memory
-// in fastxml_nodes.h.
+// in tags | text runs | comments and processing instructions | open tags | close tags | the steps
+// at a '<' | the walk over the index | the main loop | joining text pieces | xml_parse. The byte
+// scans are in fastxml_scan.h, the structural index in fastxml_index.h, the node memory in
+// fastxml_nodes.h.
+//
+// Two stages where the processor has AVX2: the structural index lists every '<' and '>' a piece
+// at a time, and the walk over that list builds the tree for the shapes tables are made of,
+// handing every other construct to the steps of the one-pass scan; elsewhere (and for what the
+// walk leaves: the last tags, a piece with a terminator byte) the one-pass scan reads the text.
+// Both give the same tree, nodes, writes and messages.
 //
 // One pass over the text. Names and texts stay in the document and are terminated in place; a
 // '<' is overwritten by the terminator of the text before it. An element's first run of text
@@ -558,7 +565,7 @@ XML_HOT step close_tag(scan_state& s, char* p)
     return p;
 }
 
-// --- the main loop --------------------------------------------------------------------------------
+// --- the steps at a '<' ---------------------------------------------------------------------------
 
 // At a '<' that does not start a close tag: a comment, a processing instruction or an open tag.
 // The '<' becomes the terminator of the text before it. It is written once the markup is read,
@@ -911,6 +918,8 @@ step walk_index(scan_state& state, node_reserve& reserve)
     state.nodes = s.nodes;
     return p;
 }
+
+// --- the main loop --------------------------------------------------------------------------------
 
 // Every scan stops at the terminator behind the text, so reaching it ends the loop. Reads from
 // `from` (the text's start, or where the walk over the index stopped). Answers whether the whole

@@ -1,6 +1,6 @@
-// The structural index: the kernels that find every '<' sixty-four bytes at a time, and the
-// pieces they are run over. SSE2 on every x86-64 processor, AVX2 where the processor has it
-// (asked once), eight-byte words elsewhere.
+// The structural index: the kernels that find every '<' and '>' sixty-four bytes at a time, and
+// the pieces they are run over. AVX2 where the processor has it (asked once, at the first
+// index), SSE2 on other x86 processors, eight-byte words elsewhere.
 #include "util/fastxml_index.h"
 
 #include <bit>
@@ -192,6 +192,12 @@ bool has_avx2()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 
+// The kernel with which the walk pays.
+piece_indexer best_walk_indexer()
+{
+    return has_avx2() ? index_piece_avx2 : nullptr;
+}
+
 piece_indexer indexer_for(index_kernel kernel)
 {
     switch (kernel)
@@ -209,6 +215,11 @@ piece_indexer indexer_for(index_kernel kernel)
 }
 
 #else
+
+piece_indexer best_walk_indexer()
+{
+    return nullptr;
+}
 
 piece_indexer indexer_for(index_kernel kernel)
 {
@@ -228,7 +239,7 @@ static bool Walk_pays = false;
 static void choose(piece_indexer indexer, bool chosen_by_caller)
 {
     Index_piece = indexer;
-    Walk_pays = chosen_by_caller || indexer != index_piece_words;
+    Walk_pays = chosen_by_caller || indexer == best_walk_indexer();
 }
 
 bool use_index_kernel(index_kernel kernel)

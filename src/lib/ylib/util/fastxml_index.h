@@ -29,7 +29,7 @@ struct offset_span
 };
 
 // The kernels that find the marks of a block. The best the processor has is chosen at the
-// start; tests choose each in turn.
+// first index; tests choose each in turn.
 enum class index_kernel
 {
     best,  // AVX2 where the processor has it, else SSE2 on x86, else words
@@ -41,10 +41,11 @@ enum class index_kernel
 // False (and the kernel unchanged) for one this build or processor does not have.
 bool use_index_kernel(index_kernel kernel);
 
-// Whether xml_parse walks the index or scans in one pass. With a SIMD kernel the walk is the
-// faster (AVX2 13-26%, SSE2 1-9% on the generated tables); with words it is 35-40% slower than
-// the one-pass scan, so a processor without SSE2 scans in one pass, unless a test chose the
-// kernel.
+// Whether xml_parse walks the index or scans in one pass: it walks where the processor has
+// AVX2, or where a test chose the kernel. Measured on the generated tables against the one-pass
+// scan: the walk with AVX2 is 11-25% faster; with SSE2 it is 5% faster at 100 KB but 2-4%
+// slower at 1 and 10 MB (its kernel takes twice the instructions a block); with words it is
+// 35-40% slower.
 bool index_walk_pays();
 
 class structural_index
