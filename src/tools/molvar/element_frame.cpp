@@ -3,6 +3,31 @@
 #include "base/y_assert.h"
 #include "util/fastxml.h"
 
+#include <mutex>
+
+namespace
+{
+
+std::mutex Unplaced_lock;
+std::vector<std::string> Unplaced_fields;
+
+void note_unplaced(table_kind kind, int16_t entry, const char* name)
+{
+    std::lock_guard<std::mutex> hold(Unplaced_lock);
+    const char* parent = entry >= 0    ? table_elements(kind)[static_cast<size_t>(entry)].name
+                         : entry == -1 ? ""
+                                       : "?";
+    Unplaced_fields.push_back(std::string(parent) + "/" + name);
+}
+
+} // namespace
+
+std::vector<std::string> element_fields_unplaced()
+{
+    std::lock_guard<std::mutex> hold(Unplaced_lock);
+    return Unplaced_fields;
+}
+
 element_fields::element_fields(table_kind kind, std::initializer_list<const char*> fields)
     : kind_(kind), entry_(-1)
 {
@@ -49,6 +74,10 @@ void element_fields::place(std::initializer_list<const char*> fields)
             {
                 positions_[field] = siblings[at] == child ? static_cast<int8_t>(at) : positions_[field];
             }
+        }
+        if (positions_[field] < 0)
+        {
+            note_unplaced(kind_, entry_, name);
         }
         ++field;
     }

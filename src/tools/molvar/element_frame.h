@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 inline constexpr size_t MAX_FIELDS = 16;
 
@@ -44,6 +46,11 @@ private:
     const char* names_[MAX_FIELDS]; // by field
     int8_t positions_[MAX_FIELDS];  // by field: in the entry's child list; -1: not there
 };
+
+// The fields made so far in this process that the description does not place, as
+// "parent/name" (the parent "?" when the element itself is not placed): each of them is searched
+// by name wherever it is read. The readers should have none.
+std::vector<std::string> element_fields_unplaced();
 
 class element_frame
 {

@@ -51,7 +51,7 @@ child_table build_child_table(const std::vector<int16_t>& children, const std::v
     table.children = static_cast<uint8_t>(children.size());
     for (size_t i = 0; i < children.size(); ++i)
     {
-        table.in_order[i] = children[i];
+        table.in_order[i] = static_cast<uint8_t>(children[i]);
         table.expected_after[i] =
             static_cast<uint8_t>(all[static_cast<size_t>(children[i])].repeats ? i : i + 1);
     }
@@ -79,7 +79,7 @@ child_table build_child_table(const std::vector<int16_t>& children, const std::v
     {
         size_t at = table.place(heads[i]);
         table.position[at] = static_cast<int8_t>(i);
-        table.entry[at] = children[i];
+        table.entry[at] = static_cast<uint8_t>(children[i]);
     }
     return table;
 }
@@ -88,6 +88,7 @@ child_lists build_child_lists(table_kind kind)
 {
     child_lists lists;
     std::span<const table_element> all = table_elements(kind);
+    Y_ASSERT(all.size() <= UINT8_MAX); // a child table keeps entries in a byte
     lists.of.resize(all.size() + 1);
     for (size_t i = 0; i < all.size(); ++i)
     {

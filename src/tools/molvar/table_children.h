@@ -135,11 +135,11 @@ struct child_table
     uint64_t multiplier = 0;
     bool perfect = false;
     int8_t position[size_t{1} << BITS];    // in the parent's child list; -1: no child here
-    int16_t entry[size_t{1} << BITS] = {}; // the child's entry
+    uint8_t entry[size_t{1} << BITS] = {}; // the child's entry (a table has fewer than 256)
     // The children in list order, and the place the next sibling most likely has after one at
     // each place: the same for a child that repeats (a list's item), else the next.
     uint8_t children = 0;
-    int16_t in_order[MAX_CHILDREN] = {};
+    uint8_t in_order[MAX_CHILDREN] = {};
     uint8_t expected_after[MAX_CHILDREN] = {};
 
     size_t place(const name_head& head) const
@@ -207,7 +207,7 @@ public:
         }
         *hint = static_cast<size_t>(at) + 1;
         *position = static_cast<size_t>(at);
-        return table.entry[place];
+        return static_cast<int16_t>(table.entry[place]);
     }
 
     // The place in the child list of `parent` of the child whose name equals `name` as the

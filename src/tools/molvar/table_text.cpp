@@ -1,6 +1,5 @@
 #include "table_text.h"
 
-#include "base/str.h"
 #include "crunch_diagnostics.h"
 #include "parse/xml_load_file.h"
 #include "util/fastxml.h"
@@ -13,7 +12,7 @@ const char* child_text(const xml_element* element, const char* name)
 
 bool text_is(const char* text, const char* word)
 {
-    return text != nullptr && str_equal_nocase(text, word);
+    return text != nullptr && same_name(text, word); // ASCII case ignored, as str_equal_nocase does
 }
 
 const char* shown(const char* text)
