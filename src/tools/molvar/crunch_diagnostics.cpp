@@ -1,7 +1,6 @@
 #include "crunch_diagnostics.h"
 
 #include "finding_places.h"
-#include "kept_children.h"
 #include "name_checksums.h"
 #include "parse/xml_load_file.h"
 #include "platform/file.h"
@@ -84,7 +83,6 @@ void crunch_diagnostics_begin(const diagnostics_settings& settings)
 {
     run() = crunch_run{};
     name_checksums_clear();
-    kept_children_list().clear();
     run().settings = settings;
 }
 
@@ -100,8 +98,7 @@ void crunch_checks_enable_for_benchmarks(bool enabled)
 
 void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_element* document)
 {
-    name_checksums_clear(); // they name texts and elements of the document this load replaced
-    kept_children_list().clear();
+    name_checksums_clear(); // they name texts of the document this load replaced
     if (!Checks_enabled)
     {
         return;
@@ -125,9 +122,6 @@ void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_ele
     std::vector<text_checksum> checksums;
     checksums.reserve(text.length / 128); // about one name a line of a typical table
     request.name_checksums = &checksums;
-    kept_children& children = kept_children_list(); // cleared above
-    children.reserve_for_text(text.length);
-    request.children = &children;
     if (kind == table_kind::customization)
     {
         current.model = customization_model{};

@@ -1,7 +1,6 @@
 #include "element_frame.h"
 
 #include "base/y_assert.h"
-#include "kept_children.h"
 #include "util/fastxml.h"
 
 #include <mutex>
@@ -92,13 +91,8 @@ element_frame::element_frame(const element_fields& fields, const child_classifie
     {
         return;
     }
-    // The checks' walk has mostly classified these children already.
-    kept_children* kept = children.kept();
-    if (kept == nullptr || !kept->take(element, fields.entry(), first_, count_, &present_, &all_one_field_))
-    {
-        present_ =
-            children.classify_children(fields.entry(), element->first_child, first_, count_, &all_one_field_);
-    }
+    present_ =
+        children.classify_children(fields.entry(), element->first_child, first_, count_, &all_one_field_);
 }
 
 const xml_element* element_frame::next(const xml_element* child, size_t field) const

@@ -213,8 +213,6 @@ struct walk_frame
     const xml_element* first[MAX_CHILDREN];
     uint32_t count[MAX_CHILDREN];
     uint32_t present = 0;
-    uint32_t unknown = 0; // children of no entry
-    bool coarse = false;  // a child taken by the walk's folding only (see child_entry)
 
     const xml_element* first_at(size_t position) const
     {
@@ -470,9 +468,9 @@ private:
     // The child entry of `parent` that an element named `name` is; -1 when the reader reads no
     // such element there.
     [[gnu::always_inline]] int16_t child_entry(int16_t parent, const char* name, size_t* hint,
-                                               size_t* position, bool* coarse) const
+                                               size_t* position) const
     {
-        return children_.child_entry(parent, name, hint, position, coarse);
+        return children_.child_entry(parent, name, hint, position);
     }
 
     void unknown_element(const xml_element* e, int16_t parent)
@@ -511,8 +509,7 @@ private:
         for (const xml_element* child = properties->first_child; child != nullptr; child = child->next)
         {
             size_t position = 0;
-            bool coarse = false; // told by the element's walk
-            int16_t c = child_entry(properties_of_, child->name, &hint, &position, &coarse);
+            int16_t c = child_entry(properties_of_, child->name, &hint, &position);
             if (c >= 0 && (chosen < 0 || c < chosen))
             {
                 chosen = c; // the description lists the kinds in the order the reader tries them
@@ -558,16 +555,13 @@ private:
         const xml_element** first = frame.first;
         uint32_t* count = frame.count;
         int16_t chosen = e_entry == properties_of_ && e_entry >= 0 ? chosen_kind(e) : -1;
-        frame.unknown = 0;
-        frame.coarse = false;
         size_t hint = 0;
         for (const xml_element* child = e->first_child; child != nullptr; child = child->next)
         {
             size_t slot = 0; // the child's position in its parent entry's child list
-            int16_t c = child_entry(e_entry, child->name, &hint, &slot, &frame.coarse);
+            int16_t c = child_entry(e_entry, child->name, &hint, &slot);
             if (c < 0)
             {
-                ++frame.unknown;
                 unknown_element(child, e_entry);
                 continue;
             }
@@ -616,36 +610,6 @@ private:
         }
     }
 
-    // The place of an element in the kept classification, taken before its children's (the
-    // list stands in document order); NOT_KEPT when nothing is kept for it.
-    static constexpr size_t NOT_KEPT = ~size_t{0};
-    size_t keep_element(const xml_element* e, int16_t index)
-    {
-        // A frame classifies one child about as fast as it would take it from the list. The
-        // walk visits the elements in the order of their names in the text.
-        kept_children* kept = request_.children;
-        if (kept == nullptr || e->first_child == nullptr || e->first_child->next == nullptr ||
-            !in_text(e->name))
-        {
-            return NOT_KEPT;
-        }
-        return kept->add_element(e, index);
-    }
-
-    // Keeps what the walk found of an element's children, unless a name was taken for a child
-    // only by the walk's coarser folding: a reader's frame would not count that child.
-    void keep_children(size_t kept_at, const walk_frame& frame)
-    {
-        if (frame.coarse)
-        {
-            request_.children->set_not_taken(kept_at);
-            return;
-        }
-        uint32_t present = frame.present;
-        bool all_one_place = present != 0 && (present & (present - 1)) == 0 && frame.unknown == 0;
-        request_.children->set_places(kept_at, present, frame.first, frame.count, all_one_place);
-    }
-
     // A child of an entry that stands in its parent before: false, after a finding, when the
     // reader reads only the first; a list's element past the reader's limit is told once.
     bool again(const xml_element* child, int16_t e_entry, const table_element& ce, const xml_element* first,
@@ -691,12 +655,7 @@ private:
     {
         walk_frame frame;
         enter(e, index);
-        size_t kept_at = keep_element(e, index);
         walk(e, index, frame);
-        if (kept_at != NOT_KEPT)
-        {
-            keep_children(kept_at, frame);
-        }
         leave(e, index, frame);
     }
 

@@ -9,7 +9,6 @@
 
 #include "checksum_index.h"
 #include "diagnostic.h"
-#include "kept_children.h"
 #include "name_checksums.h"
 #include "table_check.h"
 #include "table_format.h"
@@ -155,9 +154,6 @@ struct check_request
     // table) or of the slot and component references (the variant table), in address order, for
     // the reader that needs them next (name_checksums.h).
     std::vector<text_checksum>* name_checksums = nullptr;
-    // When set, the classification of each visited element's children, in document order, for
-    // the reader's frames of the same elements (kept_children.h).
-    kept_children* children = nullptr;
 };
 
 // Checks a customization document (its root element) and fills the model.
