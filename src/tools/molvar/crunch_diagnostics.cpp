@@ -1,6 +1,5 @@
 #include "crunch_diagnostics.h"
 
-#include "child_marks.h"
 #include "finding_places.h"
 #include "name_checksums.h"
 #include "parse/xml_load_file.h"
@@ -84,7 +83,6 @@ void crunch_diagnostics_begin(const diagnostics_settings& settings)
 {
     run() = crunch_run{};
     name_checksums_clear();
-    child_marks_of_load().begin(nullptr, 0);
     run().settings = settings;
 }
 
@@ -100,8 +98,7 @@ void crunch_checks_enable_for_benchmarks(bool enabled)
 
 void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_element* document)
 {
-    name_checksums_clear(); // they name texts and nodes of the document this load replaced
-    child_marks_of_load().begin(nullptr, 0);
+    name_checksums_clear(); // they name texts of the document this load replaced
     if (!Checks_enabled)
     {
         return;
@@ -125,8 +122,6 @@ void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_ele
     std::vector<text_checksum> checksums;
     checksums.reserve(text.length / 128); // about one name a line of a typical table
     request.name_checksums = &checksums;
-    child_marks_of_load().begin(document, text.length);
-    request.marks = &child_marks_of_load();
     if (kind == table_kind::customization)
     {
         current.model = customization_model{};

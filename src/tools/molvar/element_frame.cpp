@@ -1,10 +1,8 @@
 #include "element_frame.h"
 
 #include "base/y_assert.h"
-#include "child_marks.h"
 #include "util/fastxml.h"
 
-#include <bit>
 #include <mutex>
 
 namespace
@@ -93,49 +91,8 @@ element_frame::element_frame(const element_fields& fields, const child_classifie
     {
         return;
     }
-    const child_marks* marks = children.marks();
-    present_ = marks != nullptr && !marks->empty()
-                   ? classify_marked(children, *marks, fields.entry(), element->first_child, &all_one_field_)
-                   : children.classify_children(fields.entry(), element->first_child, first_, count_,
-                                                &all_one_field_);
-}
-
-uint32_t element_frame::classify_marked(const child_classifier& children, const child_marks& marks,
-                                        int16_t parent, const xml_element* first_child, bool* all)
-{
-    // As classify_children does, with the walk's place of each child where it marked one.
-    uint32_t present = 0;
-    uint32_t count = 0;
-    uint32_t last_bit = 0;
-    size_t hint = 0;
-    for (const xml_element* child = first_child; child != nullptr; child = child->next)
-    {
-        ++count;
-        int at = marks.place_of(child, parent);
-        if (at == child_marks::UNMARKED)
-        {
-            at = children.exact_position(parent, child->name, &hint);
-        }
-        if (at < 0)
-        {
-            last_bit = 0;
-            continue; // no child of the description
-        }
-        uint32_t bit = uint32_t{1} << at;
-        if ((present & bit) == 0)
-        {
-            present |= bit;
-            first_[at] = child;
-            count_[at] = 1;
-        }
-        else
-        {
-            ++count_[at];
-        }
-        last_bit = bit;
-    }
-    *all = last_bit != 0 && present == last_bit && count_[std::countr_zero(present)] == count;
-    return present;
+    present_ =
+        children.classify_children(fields.entry(), element->first_child, first_, count_, &all_one_field_);
 }
 
 const xml_element* element_frame::next(const xml_element* child, size_t field) const

@@ -91,8 +91,6 @@ public:
     const xml_element* next(const xml_element* child, size_t field) const;
 
 private:
-    uint32_t classify_marked(const child_classifier& children, const child_marks& marks, int16_t parent,
-                             const xml_element* first_child, bool* all);
     const xml_element* find_by_name(size_t field) const;
     uint32_t count_by_name(size_t field) const;
 

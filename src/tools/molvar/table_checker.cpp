@@ -226,7 +226,7 @@ class table_walk
 public:
     table_walk(table_kind kind, const check_request& request, table_findings* out)
         : kind_(kind), request_(request), out_(out), all_(table_elements(kind)), lists_(children_of(kind)),
-          children_(kind, request.text, request.length), marks_(request.marks)
+          children_(kind, request.text, request.length)
     {
         if (kind == table_kind::customization)
         {
@@ -468,9 +468,9 @@ private:
     // The child entry of `parent` that an element named `name` is; -1 when the reader reads no
     // such element there.
     [[gnu::always_inline]] int16_t child_entry(int16_t parent, const char* name, size_t* hint,
-                                               size_t* position, bool* coarse) const
+                                               size_t* position) const
     {
-        return children_.child_entry(parent, name, hint, position, coarse);
+        return children_.child_entry(parent, name, hint, position);
     }
 
     void unknown_element(const xml_element* e, int16_t parent)
@@ -509,8 +509,7 @@ private:
         for (const xml_element* child = properties->first_child; child != nullptr; child = child->next)
         {
             size_t position = 0;
-            bool coarse = false; // marked by the element's walk
-            int16_t c = child_entry(properties_of_, child->name, &hint, &position, &coarse);
+            int16_t c = child_entry(properties_of_, child->name, &hint, &position);
             if (c >= 0 && (chosen < 0 || c < chosen))
             {
                 chosen = c; // the description lists the kinds in the order the reader tries them
@@ -560,14 +559,7 @@ private:
         for (const xml_element* child = e->first_child; child != nullptr; child = child->next)
         {
             size_t slot = 0; // the child's position in its parent entry's child list
-            bool coarse = false;
-            int16_t c = child_entry(e_entry, child->name, &hint, &slot, &coarse);
-            if (marks_ != nullptr && !coarse)
-            {
-                // A name the walk's folding takes and the parser's comparison does not stays
-                // unmarked: the reader compares it.
-                marks_->mark(child, e_entry, c < 0 ? child_marks::NONE : static_cast<int>(slot));
-            }
+            int16_t c = child_entry(e_entry, child->name, &hint, &slot);
             if (c < 0)
             {
                 unknown_element(child, e_entry);
@@ -1467,7 +1459,6 @@ private:
     std::span<const table_element> all_;
     const child_lists& lists_;
     child_classifier children_;
-    child_marks* marks_;
     int16_t properties_of_ = -2, color_entry_ = -2, required_element_ = -2, grid_element_ = -2;
     int16_t component_element_ = -2, component_chance_ = -2, color_choice_ = -2, choice_color_ = -2;
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "checksum_index.h"
-#include "child_marks.h"
 #include "diagnostic.h"
 #include "name_checksums.h"
 #include "table_check.h"
@@ -155,9 +154,6 @@ struct check_request
     // table) or of the slot and component references (the variant table), in address order, for
     // the reader that needs them next (name_checksums.h).
     std::vector<text_checksum>* name_checksums = nullptr;
-    // When set, begun for this document: the place of each child the walk classifies, for the
-    // reader's frames of the same elements (child_marks.h).
-    child_marks* marks = nullptr;
 };
 
 // Checks a customization document (its root element) and fills the model.

@@ -177,7 +177,7 @@ int16_t entry_at(table_kind kind, std::initializer_list<const char*> path)
 }
 
 int16_t child_classifier::search_children(int16_t parent, const char* name, bool by_words, size_t* hint,
-                                          size_t* position, bool* coarse) const
+                                          size_t* position) const
 {
     const child_list& children = lists_->of[static_cast<size_t>(parent + 1)];
     size_t n = children.size();
@@ -211,10 +211,6 @@ int16_t child_classifier::search_children(int16_t parent, const char* name, bool
             // parent then has no other child).
             *hint = i + 1;
             *position = i;
-            if (by_words && !::exact_words(name, names_[static_cast<size_t>(children[i])]))
-            {
-                *coarse = true;
-            }
             return children[i];
         }
     }

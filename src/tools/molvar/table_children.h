@@ -14,7 +14,6 @@
 #include <span>
 #include <vector>
 
-class child_marks;
 struct xml_element;
 
 inline constexpr size_t MAX_CHILDREN = 16; // children of one entry in the description
@@ -201,41 +200,26 @@ public:
 
     const child_lists& lists() const { return *lists_; }
 
-    // The places the checks' walk found for this table's elements, which a reader's frame takes
-    // in place of comparing names (child_marks.h); null: none.
-    const child_marks* marks() const { return marks_; }
-    void take_marks(const child_marks* marks) { marks_ = marks; }
-
     // The child entry of `parent` that an element named `name` is; -1 when the description has
     // no such child there. The walk's folding: coarser than the parser's comparison (see
     // folded_name) wherever the name is read by words. Siblings mostly come in description
     // order, so a search starts behind the entry found last (`hint`); `position` is the child's
-    // place in its parent's child list. `*coarse` is set when the name is that child only by the
-    // walk's folding, not by the parser's comparison (exact_position finds no child for it).
+    // place in its parent's child list.
     [[gnu::always_inline]] int16_t child_entry(int16_t parent, const char* name, size_t* hint,
-                                               size_t* position, bool* coarse) const
+                                               size_t* position) const
     {
         bool by_words = readable_by_words(name);
         const child_table& table = tables_[parent + 1];
         if (!by_words || !table.perfect)
         {
-            return search_children(parent, name, by_words, hint, position, coarse);
+            return search_children(parent, name, by_words, hint, position);
         }
         // The one child whose head hashes where this name's does, if it is that child.
         size_t place = table.place(head_of_text(name));
         int8_t at = table.position[place];
-        if (at < 0)
+        if (at < 0 || !same_words(name, names_[table.entry[place]]))
         {
             return -1;
-        }
-        const folded_name& known = names_[table.entry[place]];
-        if (!::exact_words(name, known))
-        {
-            if (!same_words(name, known))
-            {
-                return -1;
-            }
-            *coarse = true;
         }
         *hint = static_cast<size_t>(at) + 1;
         *position = static_cast<size_t>(at);
@@ -253,10 +237,7 @@ public:
             return hashed_place(table, name, load_word(name), load_word(name + 8));
         }
         size_t position = 0;
-        bool coarse = false; // the parser's comparison: never set
-        return search_children(parent, name, false, hint, &position, &coarse) >= 0
-                   ? static_cast<int>(position)
-                   : -1;
+        return search_children(parent, name, false, hint, &position) >= 0 ? static_cast<int>(position) : -1;
     }
 
     // Classifies every child of an element of entry `parent` as exact_position does: the first
@@ -321,7 +302,7 @@ private:
     // children compared one by one (by words, folded, as a candidate needs them; otherwise with
     // same_name), starting behind the entry found last.
     [[gnu::noinline]] int16_t search_children(int16_t parent, const char* name, bool by_words, size_t* hint,
-                                              size_t* position, bool* coarse) const;
+                                              size_t* position) const;
 
     std::span<const table_element> all_;
     const child_lists* lists_;
@@ -329,5 +310,4 @@ private:
     const folded_name* names_;  // by entry
     const char* text_;
     const char* words_stop_; // behind the last name start with 32 bytes of text behind it
-    const child_marks* marks_ = nullptr;
 };

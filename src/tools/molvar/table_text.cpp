@@ -1,6 +1,5 @@
 #include "table_text.h"
 
-#include "child_marks.h"
 #include "crunch_diagnostics.h"
 #include "parse/xml_load_file.h"
 #include "util/fastxml.h"
@@ -38,7 +37,6 @@ const xml_element* load_table_entry(table_kind kind, const char* file_name, cons
     diagnose_loaded_table(kind, file_name, document);
     xml_loaded_text text = xml_last_loaded_text();
     *children = child_classifier(kind, text.text, text.length);
-    children->take_marks(&child_marks_of_load()); // what the checks just marked in this document
     if (document == nullptr)
     {
         ylog_error(false, ylog_default_channel(), parse_failure, file_name);

@@ -25,8 +25,7 @@ const char* shown(const char* text);
 // "Table", or missing_entry (formatted with the file name). Null after a report. The loaded
 // document (or the failed load) is handed to the checks (crunch_diagnostics.h) as the table of
 // that kind.
-// `children` becomes the classification of the loaded table's children (element_frame.h), with what
-// the checks marked of them (child_marks.h).
+// `children` becomes the classification of the loaded table's children (element_frame.h).
 const xml_element* load_table_entry(table_kind kind, const char* file_name, const char* parse_failure,
                                     const char* entry, const char* missing_entry, child_classifier* children);
 
