@@ -1,5 +1,6 @@
 /* The code a crunch of two typical tables runs, first in the program, so that its pages are
-   few and together. Written by scripts/order-hot-code; rerun it, do not edit. */
+   few and together; the large blocks of static storage behind the small objects.
+   Written by scripts/order-hot-code; rerun it, do not edit. */
 SECTIONS
 {
   .text.crunch :
@@ -477,3 +478,22 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+
+SECTIONS
+{
+  .bss.blocks (NOLOAD) :
+  {
+    *(.bss._ZN12_GLOBAL__N_115Temp_pool_blockE)
+    *(.bss._ZN12_GLOBAL__N_112Static_blockE)
+    *(.bss._ZN12_GLOBAL__N_115Data_pool_blockE)
+    *(.bss.Process_pool)
+    *(.bss._ZN12_GLOBAL__N_112Object_blockE)
+    *(.bss.__pthread_keys)
+    *(.bss._ZN12_GLOBAL__N_17RegionsE)
+    *(.bss._ZN12_GLOBAL__N_112Ydir_recordsE)
+    *(.bss.P4_last_command)
+    *(.bss.P4_stderr_text)
+    *(.bss.P4_stdout_text)
+  }
+}
+INSERT AFTER .bss;
