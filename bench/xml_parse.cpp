@@ -16,12 +16,20 @@
 //         one-shot tool has: xml_parse a pool over a new mapping, the peers a bump allocator
 //         over one, with their document objects built in it too.
 //
-// A summary after the runs gives each parser's MB/s (from its median time) and the median ratio.
+// YLIB_BENCH_XML_KERNEL measures one way of xml_parse's: "one-pass" (the scan alone), or the
+// walk over the index with the kernel "avx2", "sse2" or "words"; unset, the parser's own choice.
+//
+// A summary after the runs gives each parser's MB/s (from its median time) and the median ratio,
+// and the same from each parser's fastest parse of the series: on a loaded machine the
+// neighbours slow some rounds of every parser, and the fastest parse is the figure they disturb
+// least (the peers, whose trees take more memory, lose more of their speed to them).
 #include "support/generated_tables.h"
 #include "support/median.h"
 
 #include "memory/mempool.h"
 #include "util/fastxml.h"
+#include "util/fastxml_index.h"
+#include "util/fastxml_internal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +47,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -310,8 +319,22 @@ private:
 
 struct series_result
 {
-    double ours = 0, pugixml = 0, rapidxml = 0, ratio = 0; // median seconds, median ratio
+    double ours = 0, pugixml = 0, rapidxml = 0, ratio = 0;     // median seconds, median ratio
+    double best_ours = 0, best_pugixml = 0, best_rapidxml = 0; // fastest seconds
 };
+
+double fastest(const std::vector<double>& times)
+{
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
+// The faster peer's fastest parse over xml_parse's.
+double best_ratio(const series_result& r)
+{
+    double peer = r.best_pugixml > 0 && r.best_rapidxml > 0 ? std::min(r.best_pugixml, r.best_rapidxml)
+                                                            : std::max(r.best_pugixml, r.best_rapidxml);
+    return r.best_ours > 0 ? peer / r.best_ours : 0;
+}
 
 std::map<std::string, series_result> Results;
 
@@ -382,11 +405,13 @@ void parse_paired(benchmark::State& state, const std::string& name, const std::s
         }
     }
     series_result result{bench::median(our_times), bench::median(pugi_times), bench::median(rapid_times),
-                         bench::median(ratios)};
+                         bench::median(ratios),    fastest(our_times),        fastest(pugi_times),
+                         fastest(rapid_times)};
     Results[name] = result;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
     state.counters["elements"] = static_cast<double>(elements);
     state.counters["ratio"] = result.ratio;
+    state.counters["best_ratio"] = best_ratio(result);
 }
 
 double megabytes_per_second(size_t bytes, double seconds)
@@ -407,6 +432,15 @@ void print_summary()
         std::printf("%-30s %7.0f MB/s %7.0f MB/s %7.0f MB/s %7.2fx\n", name.c_str(),
                     megabytes_per_second(bytes, r.ours), megabytes_per_second(bytes, r.pugixml),
                     megabytes_per_second(bytes, r.rapidxml), r.ratio);
+    }
+    std::printf("\nfastest parse of each series; ratio: the faster peer's fastest over xml_parse's\n");
+    std::printf("%-30s %12s %12s %12s %8s\n", "document", "xml_parse", "pugixml", "rapidxml", "ratio");
+    for (const auto& [name, r] : Results)
+    {
+        size_t bytes = Sizes[name];
+        std::printf("%-30s %7.0f MB/s %7.0f MB/s %7.0f MB/s %7.2fx\n", name.c_str(),
+                    megabytes_per_second(bytes, r.best_ours), megabytes_per_second(bytes, r.best_pugixml),
+                    megabytes_per_second(bytes, r.best_rapidxml), best_ratio(r));
     }
 }
 
@@ -434,10 +468,36 @@ void register_all()
     }
 }
 
+// False for a kernel this machine does not have.
+bool choose_kernel()
+{
+    const char* wanted = std::getenv("YLIB_BENCH_XML_KERNEL");
+    if (wanted == nullptr || *wanted == '\0')
+    {
+        return true;
+    }
+    using fastxml_detail::index_kernel;
+    std::string name = wanted;
+    if (name == "one-pass")
+    {
+        Xml_walk_index = false;
+        return true;
+    }
+    index_kernel kernel = name == "avx2"   ? index_kernel::avx2
+                          : name == "sse2" ? index_kernel::sse2
+                                           : index_kernel::words;
+    return (name == "avx2" || name == "sse2" || name == "words") && fastxml_detail::use_index_kernel(kernel);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!choose_kernel())
+    {
+        std::fprintf(stderr, "bench_xml_parse: YLIB_BENCH_XML_KERNEL: not a kernel of this machine\n");
+        return 1;
+    }
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     register_all();

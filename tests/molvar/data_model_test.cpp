@@ -222,6 +222,45 @@ TEST_F(image_fixture, find_component_searches_every_same_named_slot_in_order_and
     EXPECT_EQ(find_component(root, "LATE", "q"), &slots[3].components[0]);
 }
 
+TEST_F(image_fixture, slot_lookup_finds_the_first_of_each_name_among_many_slots_and_components)
+{
+    // Enough slots and components that checksums share places in the lookup's tables.
+    auto* root = static_cast<vehicle_customization*>(image_alloc(sizeof(vehicle_customization)));
+    constexpr uint32_t SLOTS = 200;
+    cust_slot* slots = add_slots(root, SLOTS);
+    std::vector<std::string> names[SLOTS];
+    for (uint32_t s = 0; s < SLOTS; ++s)
+    {
+        for (uint32_t c = 0; c < 40; ++c)
+        {
+            names[s].push_back("part_" + std::to_string(c * 7 % 40));
+        }
+        names[s].push_back("part_3"); // a second of a name: the first is found
+        std::vector<const char*> texts;
+        for (const std::string& n : names[s])
+        {
+            texts.push_back(n.c_str());
+        }
+        name_slot(&slots[s], s % 50 == 49 ? "spare" : ("slot_" + std::to_string(s)).c_str(), texts);
+    }
+    slot_lookup lookup(root);
+    for (uint32_t s = 0; s < SLOTS; s += 7)
+    {
+        std::string slot = s % 50 == 49 ? "spare" : "SLOT_" + std::to_string(s);
+        for (uint32_t c = 0; c < 40; c += 3)
+        {
+            uint32_t first_of_slot = s % 50 == 49 ? 49 : s; // the first slot named "spare"
+            ASSERT_EQ(lookup.find_component(slot.c_str(), names[s][c].c_str()),
+                      &slots[first_of_slot].components[c])
+                << slot << " " << names[s][c];
+        }
+    }
+    EXPECT_EQ(lookup.find_component("slot_1", "part_3"), &slots[1].components[29]); // 29 * 7 % 40 == 3
+    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_EQ(lookup.find_component("spare", "part_40"), nullptr);
+    EXPECT_EQ(log_.lines().size(), 5u); // four slots named "spare" lack it, then the slot line
+}
+
 uint32_t float_bits(float value)
 {
     uint32_t bits;

@@ -1,4 +1,5 @@
 // The variant table reader over a small customization table.
+#include "crunch_diagnostics.h"
 #include "customization_reader.h"
 #include "table_fixture.h"
 #include "variant_reader.h"
@@ -169,6 +170,32 @@ TEST_F(variant_reader, color_choices_find_colors_by_exact_name_in_color_componen
     EXPECT_EQ(logged("warning"),
               (std::vector<std::string>{"Could not find the specified color slot 'blue'.",
                                         "Could not find the specified color slot 'Red'."}));
+}
+
+TEST_F(variant_reader, checksums_the_checks_kept_never_answer_for_a_later_load)
+{
+    // Both tables put their component's text at the same address of temp_pool; the second
+    // load is not checked, so nothing the checks kept of the first may answer for it.
+    auto choice = [](const char* component)
+    {
+        return std::string("<Variant><Components><Component_Group><Component_Chances><Component_Chance>"
+                           "<Components><Component_Element><Slot>body</Slot><Component>") +
+               component +
+               "</Component></Component_Element></Components>"
+               "</Component_Chance></Component_Chances></Component_Group></Components></Variant>";
+    };
+    temp_pool.private_clear(nullptr, 0);
+    ASSERT_TRUE(read(choice("hood ")));
+    EXPECT_EQ(root_->variants[0].component_groups[0].chances[0].entries[0].as<cust_component>().get(),
+              &root_->slots[0].components[0]);
+    crunch_checks_enable_for_benchmarks(false);
+    temp_pool.private_clear(nullptr, 0);
+    bool read_unchecked = read(choice("trunk"));
+    crunch_checks_enable_for_benchmarks(true);
+    ASSERT_TRUE(read_unchecked);
+    EXPECT_EQ(root_->variants[0].component_groups[0].chances[0].entries[0].as<cust_component>().get(),
+              &root_->slots[0].components[1]);
+    EXPECT_TRUE(logged("error").empty());
 }
 
 TEST_F(variant_reader, tables_that_cannot_be_read_fail_with_their_reason)

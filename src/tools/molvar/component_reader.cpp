@@ -7,6 +7,7 @@
 #include "base/str.h"
 #include "color_conversion.h"
 #include "element_frame.h"
+#include "name_checksums.h"
 #include "name_list.h"
 #include "table_text.h"
 #include "util/fastxml.h"
@@ -498,7 +499,7 @@ bool read_component(const component_reading& reading, cust_slot* slot, cust_comp
 {
     element_frame fields(component_fields(), *reading.children, element);
     const char* name = fields.text(COMPONENT_NAME);
-    component->name_crc = crc_str_lower(name, 0);
+    component->name_crc = name_checksum(name);
     if (!image_strdup(fields.text(COMPONENT_DISPLAY_NAME), &component->display_name))
     {
         return false;

@@ -1,6 +1,7 @@
 #include "crunch_diagnostics.h"
 
 #include "finding_places.h"
+#include "name_checksums.h"
 #include "parse/xml_load_file.h"
 #include "platform/file.h"
 #include "platform/input_file.h"
@@ -81,6 +82,7 @@ bool silenced(const diagnostics_settings& settings, const std::string& class_nam
 void crunch_diagnostics_begin(const diagnostics_settings& settings)
 {
     run() = crunch_run{};
+    name_checksums_clear();
     run().settings = settings;
 }
 
@@ -96,6 +98,7 @@ void crunch_checks_enable_for_benchmarks(bool enabled)
 
 void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_element* document)
 {
+    name_checksums_clear(); // they name texts of the document this load replaced
     if (!Checks_enabled)
     {
         return;
@@ -116,6 +119,9 @@ void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_ele
     xml_loaded_text text = xml_last_loaded_text();
     table.length = text.length;
     check_request request{text.text, text.length, false};
+    std::vector<text_checksum> checksums;
+    checksums.reserve(text.length / 128); // about one name a line of a typical table
+    request.name_checksums = &checksums;
     if (kind == table_kind::customization)
     {
         current.model = customization_model{};
@@ -125,6 +131,7 @@ void diagnose_loaded_table(table_kind kind, const char* file_name, const xml_ele
     {
         check_variant_tree(document, request, current.model, &table.findings);
     }
+    name_checksums_keep(std::move(checksums));
 }
 
 void diagnose_working_dir(const char* folder, const char* target_path)

@@ -9,6 +9,7 @@
 #include "element_frame.h"
 #include "find_component.h"
 #include "memory/y_allocator.h"
+#include "name_checksums.h"
 #include "name_list.h"
 #include "table_text.h"
 #include "util/fastxml.h"
@@ -306,7 +307,7 @@ bool read_clean_components(const table_reading& reading, const element_frame& pr
 bool read_slot_head(table_reading& reading, const element_frame& element, cust_slot* slot)
 {
     const char* name = element.text(SLOT_NAME);
-    reading.slot_crc[reading.slot_index] = crc_str_lower(name, 0);
+    reading.slot_crc[reading.slot_index] = name_checksum(name);
     const char* camera = element.text(SLOT_CAMERA_INFO);
     if (text_is(camera, "(none selected)"))
     {
@@ -516,7 +517,7 @@ bool read_color_component(const table_reading& reading, const xml_element* eleme
     component->flags = 0;
     element_frame fields(color_component_fields(), *reading.children, element);
     const char* name = fields.text(COLOR_COMPONENT_NAME);
-    component->name_crc = crc_str_lower(name, 0);
+    component->name_crc = name_checksum(name);
     if (!image_strdup(fields.text(COLOR_COMPONENT_DISPLAY_NAME), &component->display_name))
     {
         return false;

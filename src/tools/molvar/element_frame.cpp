@@ -69,7 +69,7 @@ void element_fields::place(std::initializer_list<const char*> fields)
         int16_t child = entry_ >= -1 ? child_entry_named(kind_, entry_, name) : -1;
         if (child >= 0)
         {
-            const std::vector<int16_t>& siblings = lists.of[static_cast<size_t>(entry_ + 1)];
+            const child_list& siblings = lists.of[static_cast<size_t>(entry_ + 1)];
             for (size_t at = 0; at < siblings.size(); ++at)
             {
                 positions_[field] = siblings[at] == child ? static_cast<int8_t>(at) : positions_[field];

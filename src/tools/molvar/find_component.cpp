@@ -1,54 +1,46 @@
 #include "find_component.h"
 
 #include "base/crc.h"
-#include "base/y_assert.h"
+#include "name_checksums.h"
 #include "table_text.h"
 #include "util/log.h"
 
-slot_lookup::slot_lookup(const vehicle_customization* root) : root_(root), slot_count_(root->slot_count)
+slot_lookup::slot_lookup(const vehicle_customization* root) : root_(root)
 {
-    Y_ASSERT(slot_count_ <= SLOTS_MAX); // the customization reader refuses more
-    for (uint16_t& bucket : bucket_slot_)
-    {
-        bucket = NONE;
-    }
     const cust_slot* slots = root->slots.get();
-    // Inserted from the last slot to the first, so every chain runs in slot order.
-    for (uint32_t s = slot_count_; s-- > 0;)
+    std::vector<uint64_t> keys(root->slot_count);
+    first_component_.resize(root->slot_count);
+    uint32_t components = 0;
+    for (uint32_t s = 0; s < root->slot_count; ++s)
     {
-        uint32_t crc = crc_str_lower(slots[s].name.get(), 0);
-        slot_crc_[s] = crc;
-        uint32_t b = crc % BUCKETS;
-        uint16_t* link = &bucket_slot_[b];
-        while (*link != NONE && slot_crc_[*link] != crc)
-        {
-            b = (b + 1) % BUCKETS;
-            link = &bucket_slot_[b];
-        }
-        next_same_name_[s] = *link;
-        *link = static_cast<uint16_t>(s);
+        keys[s] = crc_str_lower(slots[s].name.get(), 0);
+        first_component_[s] = components;
+        components += slots[s].component_count;
     }
+    slots_.assign(keys.data(), root->slot_count);
+    keys.resize(components);
+    for (uint32_t s = 0; s < root->slot_count; ++s)
+    {
+        const cust_component* list = slots[s].components.get();
+        for (uint32_t c = 0; c < slots[s].component_count; ++c)
+        {
+            keys[first_component_[s] + c] = slot_member_key(s, list[c].name_crc);
+        }
+    }
+    components_.assign(keys.data(), components);
 }
 
 cust_component* slot_lookup::find_component(const char* slot_name, const char* component_name) const
 {
-    uint32_t slot_crc = crc_str_lower(slot_name, 0);
-    uint32_t component_crc = crc_str_lower(component_name, 0);
-    uint32_t b = slot_crc % BUCKETS;
-    while (bucket_slot_[b] != NONE && slot_crc_[bucket_slot_[b]] != slot_crc)
+    uint32_t slot_crc = name_checksum(slot_name);
+    uint32_t component_crc = name_checksum(component_name);
+    cust_slot* slots = root_->slots.get();
+    for (uint32_t s = slots_.first(slot_crc); s != checksum_index::NONE; s = slots_.next(s))
     {
-        b = (b + 1) % BUCKETS;
-    }
-    const cust_slot* slots = root_->slots.get();
-    for (uint16_t s = bucket_slot_[b]; s != NONE; s = next_same_name_[s])
-    {
-        cust_component* components = slots[s].components.get();
-        for (uint32_t c = 0; c < slots[s].component_count; ++c)
+        uint32_t item = components_.first(slot_member_key(s, component_crc));
+        if (item != checksum_index::NONE)
         {
-            if (components[c].name_crc == component_crc)
-            {
-                return &components[c];
-            }
+            return &slots[s].components.get()[item - first_component_[s]];
         }
         ylog_error(false, ylog_default_channel(), "Could not find component named %s in slot %s.",
                    shown(component_name), shown(slot_name));

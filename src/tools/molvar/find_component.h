@@ -1,9 +1,11 @@
 // Finding a component of the tree by the names the tables use.
 #pragma once
 
+#include "checksum_index.h"
 #include "vehicle_records.h"
 
 #include <cstdint>
+#include <vector>
 
 // find_component: the first component named component_name in the first slot named slot_name
 // that has one; both names compare by crc_str_lower, so case does not matter, and a null or
@@ -19,10 +21,11 @@
 cust_component* find_component(const vehicle_customization* root, const char* slot_name,
                                const char* component_name);
 
-// The same lookups over a snapshot of the slots' name checksums, for a reader that looks up
-// thousands of names in slots that do not change meanwhile (the required components after the
-// component slots, every choice of the variant table). A lookup then costs the same whatever the
-// number of slots. Take a new snapshot after a slot's name changes.
+// The same lookups over an index of the slots' and components' name checksums, for a reader that
+// looks up thousands of names in slots that do not change meanwhile (the required components
+// after the component slots, every choice of the variant table). A lookup then costs the same
+// whatever the number of slots and components. Take a new one after a name changes. The names
+// looked up are checksummed through name_checksum, which the checks may have done already.
 class slot_lookup
 {
 public:
@@ -31,13 +34,8 @@ public:
     cust_component* find_component(const char* slot_name, const char* component_name) const;
 
 private:
-    static constexpr uint32_t SLOTS_MAX = 256;
-    static constexpr uint32_t BUCKETS = 512; // at most half full
-    static constexpr uint16_t NONE = 0xFFFF;
-
     const vehicle_customization* root_;
-    uint32_t slot_count_;
-    uint32_t slot_crc_[SLOTS_MAX];
-    uint16_t next_same_name_[SLOTS_MAX]; // the next slot with the same checksum, in slot order
-    uint16_t bucket_slot_[BUCKETS];      // the first slot of a checksum, or NONE
+    checksum_index slots_;                  // by crc_str_lower of the name
+    checksum_index components_;             // by slot_member_key(slot, crc_str_lower of the name)
+    std::vector<uint32_t> first_component_; // by slot: its first component's item in components_
 };

@@ -6,6 +6,7 @@
 #include "base/str.h"
 #include "base/y_assert.h"
 #include "table_children.h"
+#include "table_entries.h"
 #include "table_values.h"
 #include "util/fastxml.h"
 
@@ -129,14 +130,69 @@ std::string hex32(uint32_t value)
 
 // ---- the walk ------------------------------------------------------------------------------
 
+// The entries the walk has something to do at, found by the compiler.
+constexpr table_kind CUSTOMIZATION = table_kind::customization;
+constexpr table_kind VARIANTS = table_kind::variants;
+constexpr int16_t C_PROPERTIES_OF =
+    table_entries::entry_at_path(CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Component_Slots",
+                                                 "Slot", "Components", "Component", "Properties"});
+constexpr int16_t C_COLOR_ENTRY =
+    table_entries::entry_at_path(CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
+                                                 "Components", "Component", "Color_slots", "Color_slot"});
+constexpr int16_t C_REQUIRED_ELEMENT = table_entries::entry_at_path(
+    CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Component_Slots", "Slot", "Components",
+                    "Component", "Properties", "Variant_component", "Required_list", "Required_Element"});
+constexpr int16_t C_GRID_ELEMENT = table_entries::entry_at_path(
+    CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components", "Component",
+                    "Color_slots", "Color_slot", "Color_Components_Grid", "Component_Element"});
+constexpr int16_t C_COLOR_SLOTS =
+    table_entries::entry_at_path(CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots"});
+constexpr int16_t C_GRID = table_entries::entry_at_path(
+    CUSTOMIZATION, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components", "Component",
+                    "Color_slots", "Color_slot", "Color_Components_Grid"});
+constexpr int16_t V_COMPONENT_ELEMENT = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+               "Component_Chances", "Component_Chance", "Components", "Component_Element"});
+constexpr int16_t V_COMPONENT_CHANCE =
+    table_entries::entry_at_path(VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components",
+                                            "Component_Group", "Component_Chances", "Component_Chance"});
+constexpr int16_t V_COLOR_CHOICE = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group", "Color_Chances",
+               "Color_Chance", "Color_Choices", "Color_Choice"});
+constexpr int16_t V_CHANCE_COMPONENTS = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+               "Component_Chances", "Component_Chance", "Components"});
+constexpr int16_t V_CHANCE_EXTERNALIZED = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
+               "Component_Chances", "Component_Chance", "Externalized_Components"});
+constexpr int16_t V_COLOR_SET = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group", "Color_Chances",
+               "Color_Chance", "Color_Choices", "Color_Choice", "Color", "Color_Set"});
+constexpr int16_t V_CHOICE_COLOR = table_entries::entry_at_path(
+    VARIANTS, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group", "Color_Chances",
+               "Color_Chance", "Color_Choices", "Color_Choice", "Color"});
+static_assert(C_PROPERTIES_OF >= 0 && C_COLOR_ENTRY >= 0 && C_REQUIRED_ELEMENT >= 0 && C_GRID_ELEMENT >= 0 &&
+                  C_COLOR_SLOTS >= 0 && C_GRID >= 0 && V_COMPONENT_ELEMENT >= 0 && V_COMPONENT_CHANCE >= 0 &&
+                  V_COLOR_CHOICE >= 0 && V_CHANCE_COMPONENTS >= 0 && V_CHANCE_EXTERNALIZED >= 0 &&
+                  V_COLOR_SET >= 0 && V_CHOICE_COLOR >= 0,
+              "the description holds every entry the walk looks for");
+
+// Where a referring text lies: the text of `text_of`, or the element `holder` that lacks it.
+// Its span is found only when a finding or the editor needs it, which most references never do.
+struct text_place
+{
+    const xml_element* text_of;
+    const xml_element* holder;
+};
+
 // A reference of the customization table, resolved once all its slots are known.
 struct deferred_reference
 {
     bool borrowed; // a borrowed color (else a required component)
     const char* slot;
-    text_span slot_at;
+    text_place slot_at;
     const char* name;
-    text_span name_at;
+    text_place name_at;
     uint32_t color_slot_ordinal; // borrowed: the color slot it stands in
 };
 
@@ -174,20 +230,12 @@ public:
     {
         if (kind == table_kind::customization)
         {
-            properties_of_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Component_Slots", "Slot",
-                                             "Components", "Component", "Properties"});
-            color_entry_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
-                                           "Components", "Component", "Color_slots", "Color_slot"});
-            required_element_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Component_Slots",
-                                                "Slot", "Components", "Component", "Properties",
-                                                "Variant_component", "Required_list", "Required_Element"});
-            grid_element_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot",
-                                            "Components", "Component", "Color_slots", "Color_slot",
-                                            "Color_Components_Grid", "Component_Element"});
-            color_slots_entry_ = entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots"});
-            grid_entry_ =
-                entry_at(kind, {"Table", "Custom_vehicle_properties", "Color_Slots", "Slot", "Components",
-                                "Component", "Color_slots", "Color_slot", "Color_Components_Grid"});
+            properties_of_ = C_PROPERTIES_OF;
+            color_entry_ = C_COLOR_ENTRY;
+            required_element_ = C_REQUIRED_ELEMENT;
+            grid_element_ = C_GRID_ELEMENT;
+            color_slots_entry_ = C_COLOR_SLOTS;
+            grid_entry_ = C_GRID;
             // A required element and a borrowed color name their slot and component alike.
             slot_position_ = position_in(required_element_, "Slot");
             component_position_ = position_in(required_element_, "Component");
@@ -196,20 +244,11 @@ public:
         }
         else
         {
-            component_element_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
-                                "Component_Chances", "Component_Chance", "Components", "Component_Element"});
-            component_chance_ = entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components",
-                                                "Component_Group", "Component_Chances", "Component_Chance"});
-            color_choice_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
-                                "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice"});
-            chance_components_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
-                                "Component_Chances", "Component_Chance", "Components"});
-            chance_externalized_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Components", "Component_Group",
-                                "Component_Chances", "Component_Chance", "Externalized_Components"});
+            component_element_ = V_COMPONENT_ELEMENT;
+            component_chance_ = V_COMPONENT_CHANCE;
+            color_choice_ = V_COLOR_CHOICE;
+            chance_components_ = V_CHANCE_COMPONENTS;
+            chance_externalized_ = V_CHANCE_EXTERNALIZED;
             slot_position_ = position_in(component_element_, "Slot");
             component_position_ = position_in(component_element_, "Component");
             element_position_ = position_in(chance_components_, "Component_Element");
@@ -217,13 +256,10 @@ public:
             choice_slot_position_ = position_in(color_choice_, "Slot");
             choice_component_position_ = position_in(color_choice_, "Component");
             choice_color_slot_position_ = position_in(color_choice_, "Color_Slot");
-            color_set_entry_ = entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors",
-                                               "Color_Group", "Color_Chances", "Color_Chance",
-                                               "Color_Choices", "Color_Choice", "Color", "Color_Set"});
-            choice_color_ =
-                entry_at(kind, {"Table", "Vehicle", "Variants", "Variant", "Colors", "Color_Group",
-                                "Color_Chances", "Color_Chance", "Color_Choices", "Color_Choice", "Color"});
+            color_set_entry_ = V_COLOR_SET;
+            choice_color_ = V_CHOICE_COLOR;
         }
+        mark_entries();
     }
 
     void run_customization(const xml_element* document, customization_model* model)
@@ -240,11 +276,7 @@ public:
         {
             model->slots.push_back(std::move(slot));
         }
-        for (uint32_t i = 0; i < model->slots.size(); ++i)
-        {
-            model->slot_order.emplace_back(model->slots[i].key, i);
-        }
-        std::sort(model->slot_order.begin(), model->slot_order.end());
+        index_model(model);
         for (const deferred_reference& ref : deferred_)
         {
             ref.borrowed ? resolve_borrowed(*model, ref) : resolve_required(*model, ref);
@@ -266,7 +298,7 @@ private:
     // The position of the child named `name` in the child list of entry `parent`.
     int8_t position_in(int16_t parent, const char* name) const
     {
-        const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(parent + 1)];
+        const child_list& children = lists_.of[static_cast<size_t>(parent + 1)];
         for (size_t i = 0; i < children.size(); ++i)
         {
             if (same_name(entry(children[i]).name, name))
@@ -541,28 +573,23 @@ private:
                 first[slot] = child;
                 count[slot] = 1;
             }
-            else if (++count[slot], !ce.repeats)
-            {
-                pending_finding& f = add(diagnostic_severity::warning, "unknown-element",
-                                         "a second " + quoted(child->name) + " in " +
-                                             quoted(entry_name(e_entry)) + " is not read: only the first is",
-                                         element_span(child));
-                f.notes.push_back(
-                    {kind_, element_span(first[slot]), "the first " + quoted(ce.name) + " is here"});
-                continue;
-            }
-            if (ce.repeats && ce.max_count != 0 && count[slot] == uint32_t{ce.max_count} + 1)
-            {
-                add(diagnostic_severity::error, "count-limit",
-                    "more than " + std::to_string(ce.max_count) + " " + quoted(ce.name) + " in " +
-                        quoted(entry_name(e_entry)) + ": the read fails",
-                    element_span(child));
-            }
-            if (!child_is_read(e, e_entry, child, c, chosen))
+            else if (!again(child, e_entry, ce, first[slot], ++count[slot]))
             {
                 continue;
             }
-            visit(child, c);
+            if (read_depends_on_siblings_[static_cast<size_t>(c)] &&
+                !child_is_read(e, e_entry, child, c, chosen))
+            {
+                continue;
+            }
+            if (ce.kind == element_kind::container)
+            {
+                visit_container(child, c);
+            }
+            else
+            {
+                check_leaf(child, ce);
+            }
         }
         for (uint32_t absent = lists_.required[static_cast<size_t>(e_entry + 1)] & ~frame.present;
              absent != 0; absent &= absent - 1)
@@ -571,7 +598,7 @@ private:
         }
         if (e_entry >= 0 && e_entry == properties_of_ && chosen < 0)
         {
-            const std::vector<int16_t>& children = lists_.of[static_cast<size_t>(e_entry + 1)];
+            const child_list& children = lists_.of[static_cast<size_t>(e_entry + 1)];
             std::string kinds;
             for (int16_t c : children)
             {
@@ -581,6 +608,30 @@ private:
                 "the component has no kind: 'Properties' holds none of " + kinds + "; the read fails",
                 element_span(e));
         }
+    }
+
+    // A child of an entry that stands in its parent before: false, after a finding, when the
+    // reader reads only the first; a list's element past the reader's limit is told once.
+    bool again(const xml_element* child, int16_t e_entry, const table_element& ce, const xml_element* first,
+               uint32_t count)
+    {
+        if (!ce.repeats)
+        {
+            pending_finding& f = add(diagnostic_severity::warning, "unknown-element",
+                                     "a second " + quoted(child->name) + " in " +
+                                         quoted(entry_name(e_entry)) + " is not read: only the first is",
+                                     element_span(child));
+            f.notes.push_back({kind_, element_span(first), "the first " + quoted(ce.name) + " is here"});
+            return false;
+        }
+        if (ce.max_count != 0 && count == uint32_t{ce.max_count} + 1)
+        {
+            add(diagnostic_severity::error, "count-limit",
+                "more than " + std::to_string(ce.max_count) + " " + quoted(ce.name) + " in " +
+                    quoted(entry_name(e_entry)) + ": the read fails",
+                element_span(child));
+        }
+        return true;
     }
 
     void missing(const xml_element* e, int16_t e_entry, const table_element& needed)
@@ -598,19 +649,20 @@ private:
 
     // ---- one element
 
-    void visit(const xml_element* e, int16_t index)
+    // A container: its own symbol, its children, then what its children tell together. Leaves
+    // are looked at in the parent's walk, which saves a call for most elements.
+    void visit_container(const xml_element* e, int16_t index)
     {
-        const table_element& el = entry(index);
+        walk_frame frame;
+        enter(e, index);
+        walk(e, index, frame);
+        leave(e, index, frame);
+    }
+
+    void check_leaf(const xml_element* e, const table_element& el)
+    {
         switch (el.kind)
         {
-        case element_kind::container:
-        {
-            walk_frame frame;
-            enter(e, index);
-            walk(e, index, frame);
-            leave(e, index, frame);
-            return;
-        }
         case element_kind::int_number:
         case element_kind::uint_number:
         case element_kind::float_number:
@@ -694,7 +746,7 @@ private:
         case element_kind::choice:
             for (const char* const* word = el.choices; word != nullptr && *word != nullptr; ++word)
             {
-                if (str_equal_nocase(text, *word))
+                if (same_name(text, *word))
                 {
                     return true;
                 }
@@ -706,21 +758,21 @@ private:
     }
 
     // Whether a yes/no text is one of the words its rule reads (read_stored_value's words, case
-    // ignored as there), so that only the others are looked at closer.
+    // ignored as there: same_name folds exactly the letters str_equal_nocase folds, inline), so
+    // that only the others are looked at closer.
     static bool plain_truth(truth_rule rule, const char* text)
     {
         switch (rule)
         {
         case truth_rule::yes_word:
-            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no");
+            return same_name(text, "yes") || same_name(text, "no");
         case truth_rule::xml_bool:
-            return str_equal_nocase(text, "yes") || str_equal_nocase(text, "no") ||
-                   str_equal_nocase(text, "true") || str_equal_nocase(text, "false") ||
-                   std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
+            return same_name(text, "yes") || same_name(text, "no") || same_name(text, "true") ||
+                   same_name(text, "false") || std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
         case truth_rule::one:
             return std::strcmp(text, "1") == 0 || std::strcmp(text, "0") == 0;
         case truth_rule::advanced_word:
-            return str_equal_nocase(text, "advanced") || str_equal_nocase(text, "no");
+            return same_name(text, "advanced") || same_name(text, "no");
         default:
             return false;
         }
@@ -945,8 +997,11 @@ private:
             slot.named = name != nullptr;
             slot.name = model_->names.keep(name != nullptr ? name->text : "");
             slot.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
-            slot.key = name_key(name != nullptr ? name->text : nullptr, false);
+            keep_checksum(name != nullptr ? name->text : nullptr, slot.crc);
             slot.at = name != nullptr ? text_span_of(name) : element_span(e);
+            // Room for every child of its Components at once: growing the list a component at a
+            // time moved each one several times.
+            slot.components.reserve(children_in(xml_find_child(e, "Components")));
             slot_ = &slot;
             return;
         }
@@ -963,7 +1018,7 @@ private:
             component.named = name != nullptr;
             component.name = model_->names.keep(name != nullptr ? name->text : "");
             component.crc = crc_str_lower(name != nullptr ? name->text : nullptr, 0);
-            component.key = name_key(name != nullptr ? name->text : nullptr, false);
+            keep_checksum(name != nullptr ? name->text : nullptr, component.crc);
             component.at = name != nullptr ? text_span_of(name) : element_span(e);
             component_ = &component;
             return;
@@ -982,7 +1037,6 @@ private:
             color.named = text != nullptr;
             color.name = model_->names.keep(text != nullptr ? text : "");
             color.crc = crc_str_n(text, 0, CRC_NO_LIMIT);
-            color.key = name_key(text, true);
             color.at = name != nullptr ? text_span_of(name) : element_span(e);
             color_ = &color;
             return;
@@ -1003,32 +1057,27 @@ private:
 
     void leave(const xml_element* e, int16_t index, const walk_frame& frame)
     {
-        if (index < 0)
+        switch (leave_role_[static_cast<size_t>(index)])
         {
+        case leave_role::none:
             return;
-        }
-        if (index == required_element_ || index == grid_element_)
-        {
-            defer(e, frame, index == grid_element_);
-        }
-        else if (index == component_element_ && lookup_ != nullptr)
-        {
+        case leave_role::defer_required:
+        case leave_role::defer_borrowed:
+            defer(e, frame, leave_role_[static_cast<size_t>(index)] == leave_role::defer_borrowed);
+            return;
+        case leave_role::resolve_component:
             resolve_variant_component(e, frame);
-        }
-        else if (index == color_choice_ && lookup_ != nullptr)
-        {
+            return;
+        case leave_role::resolve_color_choice:
             resolve_color_choice(e, frame);
-        }
-        else if (index == chance_components_)
-        {
+            return;
+        case leave_role::count_components:
             chance_entries_ += frame.count_at(static_cast<size_t>(element_position_));
-        }
-        else if (index == chance_externalized_)
-        {
+            return;
+        case leave_role::count_externalized:
             chance_entries_ += frame.count_at(static_cast<size_t>(externalized_position_));
-        }
-        else if (index == component_chance_)
-        {
+            return;
+        case leave_role::end_chance:
             if (chance_entries_ > CHANCE_ENTRIES_MAX)
             {
                 add(diagnostic_severity::error, "count-limit",
@@ -1037,6 +1086,39 @@ private:
                     element_span(e));
             }
             chance_entries_ = 0;
+            return;
+        }
+    }
+
+    // What leave and the walk do for each entry, by its index: one look instead of a compare
+    // with every entry that has something to do.
+    void mark_entries()
+    {
+        leave_role_.assign(all_.size(), leave_role::none);
+        read_depends_on_siblings_.assign(all_.size(), 0);
+        auto mark = [this](int16_t index, leave_role role)
+        {
+            if (index >= 0)
+            {
+                leave_role_[static_cast<size_t>(index)] = role;
+            }
+        };
+        mark(required_element_, leave_role::defer_required);
+        mark(grid_element_, leave_role::defer_borrowed);
+        mark(component_element_, leave_role::resolve_component);
+        mark(color_choice_, leave_role::resolve_color_choice);
+        mark(chance_components_, leave_role::count_components);
+        mark(chance_externalized_, leave_role::count_externalized);
+        mark(component_chance_, leave_role::end_chance);
+        // The children that child_is_read looks at: the kinds of a component's Properties, a
+        // color's grid and a choice's color set.
+        for (size_t i = 0; i < all_.size(); ++i)
+        {
+            int16_t index = static_cast<int16_t>(i);
+            bool kind = properties_of_ >= 0 && all_[i].parent_index == properties_of_;
+            bool depends = kind || (index == grid_entry_ && all_[i].parent_index == color_entry_) ||
+                           (index == color_set_entry_ && all_[i].parent_index == choice_color_);
+            read_depends_on_siblings_[i] = depends ? 1 : 0;
         }
     }
 
@@ -1051,20 +1133,82 @@ private:
             add(diagnostic_severity::error, "count-limit",
                 "more than 64 required components in the table: the read fails", element_span(e));
         }
-        deferred_.push_back(
-            {borrowed, xml_get_text(slot, nullptr), slot != nullptr ? text_span_of(slot) : element_span(e),
-             xml_get_text(name, nullptr), name != nullptr ? text_span_of(name) : element_span(e),
-             static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
+        deferred_.push_back({borrowed,
+                             xml_get_text(slot, nullptr),
+                             {slot, e},
+                             xml_get_text(name, nullptr),
+                             {name, e},
+                             static_cast<uint32_t>(color_slots_.empty() ? 0 : color_slots_.size() - 1)});
     }
 
-    void record_reference(symbol_kind kind, const char* name, std::string_view parent, text_span at,
-                          bool resolved)
+    // The model's slots and components by their names' checksums, for the references.
+    static void index_model(customization_model* model)
+    {
+        std::vector<uint64_t> keys;
+        keys.reserve(model->slots.size());
+        for (const slot_model& slot : model->slots)
+        {
+            keys.push_back(slot.crc);
+        }
+        model->slot_index.assign(keys.data(), static_cast<uint32_t>(keys.size()));
+        keys.clear();
+        model->first_component.clear();
+        for (uint32_t s = 0; s < model->slots.size(); ++s)
+        {
+            model->first_component.push_back(static_cast<uint32_t>(keys.size()));
+            for (const component_model& component : model->slots[s].components)
+            {
+                keys.push_back(slot_member_key(s, component.crc));
+            }
+        }
+        model->component_index.assign(keys.data(), static_cast<uint32_t>(keys.size()));
+    }
+
+    // A name's checksum, kept for the reader when it lies in the document behind
+    // the last one kept (a text joined from pieces lies elsewhere, and a reader asks in address
+    // order anyway).
+    void keep_checksum(const char* text, uint32_t crc)
+    {
+        std::vector<text_checksum>* kept = request_.name_checksums;
+        if (kept != nullptr && text != nullptr && in_text(text) &&
+            (kept->empty() || kept->back().text < text))
+        {
+            kept->push_back({text, crc});
+        }
+    }
+
+    text_span span_of(const text_place& place) const
+    {
+        return place.text_of != nullptr ? text_span_of(place.text_of) : element_span(place.holder);
+    }
+
+    // The number of children of an element (null: none).
+    static size_t children_in(const xml_element* e)
+    {
+        size_t count = 0;
+        for (const xml_element* child = e != nullptr ? e->first_child : nullptr; child != nullptr;
+             child = child->next)
+        {
+            ++count;
+        }
+        return count;
+    }
+
+    // Only the editor asks for references: a crunch pays one test.
+    [[gnu::always_inline]] void record_reference(symbol_kind kind, const char* name, std::string_view parent,
+                                                 const text_place& at, bool resolved)
     {
         if (request_.collect_symbols)
         {
-            out_->references.push_back(
-                {kind, name != nullptr ? name : "", std::string(parent), at, resolved});
+            keep_reference(kind, name, parent, at, resolved);
         }
+    }
+
+    [[gnu::noinline]] void keep_reference(symbol_kind kind, const char* name, std::string_view parent,
+                                          const text_place& at, bool resolved)
+    {
+        out_->references.push_back(
+            {kind, name != nullptr ? name : "", std::string(parent), span_of(at), resolved});
     }
 
     // The slot names of the model's slots, for candidates.
@@ -1091,31 +1235,32 @@ private:
     // first of the first `slot_count` slots of that name that has it. Reports what is not found,
     // once, at the text that names it.
     const component_model* find_component(const customization_model& model, size_t slot_count,
-                                          const char* slot_text, text_span slot_at,
-                                          const char* component_text, text_span component_at,
+                                          const char* slot_text, const text_place& slot_at,
+                                          const char* component_text, const text_place& component_at,
                                           const char* what, const char* where)
     {
-        uint32_t slot_key = name_key(slot_text, false);
-        uint32_t component_key = name_key(component_text, false);
+        uint32_t slot_crc = crc_str_lower(slot_text, 0);
+        uint32_t component_crc = crc_str_lower(component_text, 0);
+        keep_checksum(slot_text, slot_crc);
+        keep_checksum(component_text, component_crc);
         const slot_model* first_slot = nullptr;
-        auto same_name_slots = std::lower_bound(model.slot_order.begin(), model.slot_order.end(),
-                                                std::pair<uint32_t, uint32_t>{slot_key, 0});
-        for (auto it = same_name_slots; it != model.slot_order.end() && it->first == slot_key; ++it)
+        const char* slot_name = slot_text != nullptr ? slot_text : "";
+        const char* component_name = component_text != nullptr ? component_text : "";
+        for (uint32_t s = model.slot_index.first(slot_crc); s != checksum_index::NONE && s < slot_count;
+             s = model.slot_index.next(s))
         {
-            if (it->second >= slot_count)
-            {
-                break; // in slot order: the rest lie beyond the slots searched
-            }
-            const slot_model& slot = model.slots[it->second];
-            if (!same_name(slot.name.c_str(), slot_text != nullptr ? slot_text : ""))
+            // In slot order: the rest lie beyond the slots searched once one does.
+            const slot_model& slot = model.slots[s];
+            if (!same_name(slot.name.c_str(), slot_name))
             {
                 continue;
             }
             first_slot = first_slot != nullptr ? first_slot : &slot;
-            for (const component_model& component : slot.components)
+            for (uint32_t item = model.component_index.first(slot_member_key(s, component_crc));
+                 item != checksum_index::NONE; item = model.component_index.next(item))
             {
-                if (component.key == component_key &&
-                    same_name(component.name.c_str(), component_text != nullptr ? component_text : ""))
+                const component_model& component = slot.components[item - model.first_component[s]];
+                if (same_name(component.name.c_str(), component_name))
                 {
                     record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
                     record_reference(symbol_kind::component, component_text, slot.name, component_at, true);
@@ -1137,8 +1282,8 @@ private:
             pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
                                      std::string(what) + "no slot " + quoted(slot_text) + " in the " + where +
                                          did_you_mean(near, "slots"),
-                                     slot_at);
-            offer_fix(f, near, slot_at);
+                                     span_of(slot_at));
+            offer_fix(f, near, span_of(slot_at));
             return nullptr;
         }
         record_reference(symbol_kind::slot, slot_text, {}, slot_at, true);
@@ -1152,10 +1297,10 @@ private:
         pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
                                  std::string(what) + "no component " + quoted(component_text) + " in slot " +
                                      quoted(first_slot->name.c_str()) + did_you_mean(near, "components"),
-                                 component_at);
+                                 span_of(component_at));
         f.notes.push_back({table_kind::customization, first_slot->at,
                            "slot " + quoted(first_slot->name.c_str()) + " is here"});
-        offer_fix(f, near, component_at);
+        offer_fix(f, near, span_of(component_at));
         return nullptr;
     }
 
@@ -1178,10 +1323,10 @@ private:
             ++component_slots;
         }
         size_t before = component_slots + ref.color_slot_ordinal; // the slots read before this one
-        uint32_t slot_key = name_key(ref.slot, false);
-        uint32_t color_key = name_key(ref.name, true);
+        uint32_t slot_crc = crc_str_lower(ref.slot, 0);
+        uint32_t color_crc = crc_str_n(ref.name, 0, CRC_NO_LIMIT);
         auto is_searched_slot = [&](const slot_model& slot)
-        { return slot.key == slot_key && same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""); };
+        { return slot.crc == slot_crc && same_name(slot.name.c_str(), ref.slot != nullptr ? ref.slot : ""); };
         const slot_model* later = nullptr; // a slot of that name at or after this one
         for (size_t s = 0; s < model.slots.size(); ++s)
         {
@@ -1199,7 +1344,7 @@ private:
             {
                 for (const color_model& color : c.colors)
                 {
-                    if (color.key == color_key && same_text(color.name.c_str(), ref.name))
+                    if (color.crc == color_crc && same_text(color.name.c_str(), ref.name))
                     {
                         record_reference(symbol_kind::slot, ref.slot, {}, ref.slot_at, true);
                         record_reference(symbol_kind::color_slot, ref.name, c.name, ref.name_at, true);
@@ -1229,49 +1374,47 @@ private:
         pending_finding& f = add(diagnostic_severity::error, "unresolved-reference",
                                  "borrowed color: no color " + quoted(ref.name) + " in a slot " +
                                      quoted(ref.slot) + " before this one" + did_you_mean(near, "colors"),
-                                 ref.name_at);
+                                 span_of(ref.name_at));
         if (later != nullptr)
         {
             f.notes.push_back({table_kind::customization, later->at,
                                "slot " + quoted(later->name.c_str()) +
                                    " is here, at or after this one: only earlier slots are searched"});
         }
-        offer_fix(f, near, ref.name_at);
+        offer_fix(f, near, span_of(ref.name_at));
     }
 
     void resolve_variant_component(const xml_element* e, const walk_frame& frame)
     {
         const xml_element* slot = child_at(frame, slot_position_);
         const xml_element* name = child_at(frame, component_position_);
-        find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
-                       slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
-                       name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
+        find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr), {slot, e},
+                       xml_get_text(name, nullptr), {name, e}, "", "customization table");
     }
 
     void resolve_color_choice(const xml_element* e, const walk_frame& frame)
     {
         const xml_element* slot = child_at(frame, choice_slot_position_);
         const xml_element* name = child_at(frame, choice_component_position_);
-        const component_model* component = find_component(
-            *lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr),
-            slot != nullptr ? text_span_of(slot) : element_span(e), xml_get_text(name, nullptr),
-            name != nullptr ? text_span_of(name) : element_span(e), "", "customization table");
+        const component_model* component =
+            find_component(*lookup_, lookup_->slots.size(), xml_get_text(slot, nullptr), {slot, e},
+                           xml_get_text(name, nullptr), {name, e}, "", "customization table");
         const xml_element* color_slot = child_at(frame, choice_color_slot_position_);
         const char* color_text = xml_get_text(color_slot, nullptr);
-        text_span color_at = color_slot != nullptr ? text_span_of(color_slot) : element_span(e);
+        text_place color_at{color_slot, e};
         if (component == nullptr)
         {
             // Reported once, at the component; the color cannot be looked for.
             record_reference(symbol_kind::color_slot, color_text, xml_get_text(name, ""), color_at, false);
             return;
         }
-        uint32_t key = name_key(color_text, true);
+        uint32_t color_crc = crc_str_n(color_text, 0, CRC_NO_LIMIT);
         std::vector<std::string> names; // the candidates, gathered once the color is not found
         if (component->color)
         {
             for (const color_model& color : component->colors)
             {
-                if (color.key == key && same_text(color.name.c_str(), color_text))
+                if (color.crc == color_crc && same_text(color.name.c_str(), color_text))
                 {
                     record_reference(symbol_kind::color_slot, color_text, component->name, color_at, true);
                     return;
@@ -1292,11 +1435,23 @@ private:
                                   : "no color " + quoted(color_text) + ": component " +
                                         quoted(component->name.c_str()) + " is not a color component";
         pending_finding& f =
-            add(diagnostic_severity::warning, "unresolved-reference", std::move(message), color_at);
+            add(diagnostic_severity::warning, "unresolved-reference", std::move(message), span_of(color_at));
         f.notes.push_back({table_kind::customization, component->at,
                            "component " + quoted(component->name.c_str()) + " is here"});
-        offer_fix(f, near, color_at);
+        offer_fix(f, near, span_of(color_at));
     }
+
+    enum class leave_role : uint8_t
+    {
+        none,
+        defer_required,       // a required component, resolved once all slots are known
+        defer_borrowed,       // a borrowed color, likewise
+        resolve_component,    // a variant's component choice
+        resolve_color_choice, // a variant's color choice
+        count_components,     // a chance's components
+        count_externalized,   // a chance's externalized names
+        end_chance,           // a chance, whose entries are counted now
+    };
 
     table_kind kind_;
     const check_request& request_;
@@ -1322,6 +1477,8 @@ private:
     int8_t slot_position_ = -1, component_position_ = -1, element_position_ = 0, externalized_position_ = 0;
     int8_t choice_slot_position_ = -1, choice_component_position_ = -1, choice_color_slot_position_ = -1;
     uint32_t chance_entries_ = 0;
+    std::vector<leave_role> leave_role_;            // by entry
+    std::vector<uint8_t> read_depends_on_siblings_; // by entry: child_is_read has a say
 };
 
 } // namespace
@@ -1338,20 +1495,6 @@ void check_variant_tree(const xml_element* document, const check_request& reques
 {
     table_walk walk(table_kind::variants, request, out);
     walk.run_variants(document, model);
-}
-
-uint32_t name_key(const char* name, bool case_sensitive)
-{
-    // Without case every byte gets 0x20 set: that folds the letters as the name comparison does
-    // and keeps equal bytes equal, which is all a key needs (a few other bytes share keys too).
-    uint32_t fold = case_sensitive ? 0 : 0x20;
-    uint32_t key = 2166136261u; // FNV-1a
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name != nullptr ? name : "");
-         *c != '\0'; ++c)
-    {
-        key = (key ^ (*c | fold)) * 16777619u;
-    }
-    return key;
 }
 
 model_name model_names::keep(const char* text)

@@ -7,7 +7,9 @@
 // whole table for the checks: whatever makes the readers' walks faster can serve it too.
 #pragma once
 
+#include "checksum_index.h"
 #include "diagnostic.h"
+#include "name_checksums.h"
 #include "table_check.h"
 #include "table_format.h"
 
@@ -108,7 +110,6 @@ struct color_model
 {
     model_name name;
     uint32_t crc; // crc_str_n: colors are found with their case
-    uint32_t key; // name_key with case: what references look it up by
     text_span at;
     bool named = false; // it has a "Name"
 };
@@ -117,7 +118,6 @@ struct component_model
 {
     model_name name;
     uint32_t crc; // crc_str_lower
-    uint32_t key; // name_key without case
     text_span at;
     bool color = false;
     bool named = false;
@@ -128,7 +128,6 @@ struct slot_model
 {
     model_name name;
     uint32_t crc; // crc_str_lower
-    uint32_t key; // name_key without case
     text_span at;
     bool color = false;
     bool named = false;
@@ -140,19 +139,21 @@ struct customization_model
     bool present = false; // a customization table was read (its slots may still be none)
     model_names names;    // what the names of the slots, components and colors point into
     std::vector<slot_model> slots;
-    std::vector<std::pair<uint32_t, uint32_t>> slot_order; // (key, index), sorted: slots by name
+    // References are looked up by the names' checksums (equal names have equal checksums) and
+    // then compared by name: slots by crc, components by slot_member_key(slot, crc).
+    checksum_index slot_index, component_index;
+    std::vector<uint32_t> first_component; // by slot: its first component's item in component_index
 };
-
-// A quick hash of a name (ASCII case folded unless case_sensitive) that references are looked up
-// by; equal names have equal keys. The checksums the game uses stay for telling duplicates and
-// collisions; a reference that matches by name matches by checksum too.
-uint32_t name_key(const char* name, bool case_sensitive);
 
 struct check_request
 {
     const char* text = nullptr; // the parsed text the tree's names point into
     size_t length = 0;
     bool collect_symbols = false; // fill symbols and references (the editor wants them)
+    // When set, the crc_str_lower checksums of the slot and component names (the customization
+    // table) or of the slot and component references (the variant table), in address order, for
+    // the reader that needs them next (name_checksums.h).
+    std::vector<text_checksum>* name_checksums = nullptr;
 };
 
 // Checks a customization document (its root element) and fills the model.

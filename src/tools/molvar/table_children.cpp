@@ -1,17 +1,29 @@
 #include "table_children.h"
 
 #include "base/y_assert.h"
+#include "table_entries.h"
 #include "util/fastxml.h"
 
 #include <bit>
+#include <string>
 
 namespace
 {
 
-folded_name fold_name(const char* name)
+constexpr uint64_t eight_bytes(const uint8_t* bytes)
+{
+    std::array<uint8_t, 8> word{};
+    for (size_t i = 0; i < 8; ++i)
+    {
+        word[i] = bytes[i];
+    }
+    return std::bit_cast<uint64_t>(word);
+}
+
+constexpr folded_name fold_name(const char* name)
 {
     folded_name folded;
-    size_t length = std::strlen(name);
+    size_t length = std::char_traits<char>::length(name);
     Y_ASSERT(length + 1 <= folded_name::WORDS * 8);
     // The name's bytes and their forms, then taken eight at a time; zero behind the terminator.
     constexpr size_t BYTES = folded_name::WORDS * 8;
@@ -26,24 +38,32 @@ folded_name fold_name(const char* name)
         lower[i] = letter ? folded_byte : raw;
         letters[i] = letter ? 0x20 : 0;
     }
-    std::memcpy(folded.word, word, BYTES);
-    std::memcpy(folded.mask, mask, BYTES);
-    std::memcpy(folded.lower, lower, BYTES);
-    std::memcpy(folded.letters, letters, BYTES);
+    // As memcpy would, in the compiler: the words in the machine's byte order, as load_word reads.
+    for (size_t w = 0; w < folded_name::WORDS; ++w)
+    {
+        folded.word[w] = eight_bytes(word + 8 * w);
+        folded.mask[w] = eight_bytes(mask + 8 * w);
+        folded.lower[w] = eight_bytes(lower + 8 * w);
+        folded.letters[w] = eight_bytes(letters + 8 * w);
+    }
     folded.words = length / 8 + 1;
     return folded;
 }
 
-name_head head_of_entry(const folded_name& name)
+constexpr name_head head_of_entry(const folded_name& name)
 {
     return {name.word[0] & name.mask[0], name.words > 1 ? name.word[1] & name.mask[1] : 0};
 }
 
-child_table build_child_table(const std::vector<int16_t>& children, const std::vector<folded_name>& names,
-                              std::span<const table_element> all)
+constexpr child_table build_child_table(const child_list& children,
+                                        const std::array<folded_name, MAX_ENTRIES>& names,
+                                        std::span<const table_element> all)
 {
     child_table table;
-    std::memset(table.position, -1, sizeof table.position);
+    for (int8_t& place : table.position)
+    {
+        place = -1;
+    }
     if (children.empty())
     {
         return table; // a value: the search finds nothing there at once
@@ -84,47 +104,45 @@ child_table build_child_table(const std::vector<int16_t>& children, const std::v
     return table;
 }
 
-child_lists build_child_lists(table_kind kind)
+constexpr child_lists build_child_lists(std::span<const table_element> all)
 {
     child_lists lists;
-    std::span<const table_element> all = table_elements(kind);
-    Y_ASSERT(all.size() <= UINT8_MAX); // a child table keeps entries in a byte
-    lists.of.resize(all.size() + 1);
+    Y_ASSERT(all.size() <= MAX_ENTRIES); // fewer than 256: a child table keeps entries in a byte
     for (size_t i = 0; i < all.size(); ++i)
     {
-        lists.of[static_cast<size_t>(all[i].parent_index + 1)].push_back(static_cast<int16_t>(i));
+        child_list& children = lists.of[static_cast<size_t>(all[i].parent_index + 1)];
+        Y_ASSERT(children.count < MAX_CHILDREN);
+        children.items[children.count++] = static_cast<int16_t>(i);
     }
-    for (const std::vector<int16_t>& children : lists.of)
+    for (size_t i = 0; i < all.size(); ++i)
     {
-        Y_ASSERT(children.size() <= MAX_CHILDREN);
+        lists.names[i] = fold_name(all[i].name);
     }
-    lists.names.reserve(all.size());
-    lists.tables.reserve(lists.of.size());
-    lists.required.reserve(lists.of.size());
-    for (const table_element& e : all)
+    for (size_t p = 0; p <= all.size(); ++p)
     {
-        lists.names.push_back(fold_name(e.name));
-    }
-    for (const std::vector<int16_t>& children : lists.of)
-    {
-        lists.tables.push_back(build_child_table(children, lists.names, all));
+        const child_list& children = lists.of[p];
+        lists.tables[p] = build_child_table(children, lists.names, all);
         uint32_t required = 0;
         for (size_t i = 0; i < children.size(); ++i)
         {
             required |= all[static_cast<size_t>(children[i])].required ? uint32_t{1} << i : 0;
         }
-        lists.required.push_back(required);
+        lists.required[p] = required;
     }
     return lists;
 }
+
+// Evaluated by the compiler: a description that does not fit (too many entries or children,
+// a name too long) fails the build at the Y_ASSERT above.
+constexpr child_lists CUSTOMIZATION_CHILDREN =
+    build_child_lists(table_entries::entries_of(table_kind::customization));
+constexpr child_lists VARIANT_CHILDREN = build_child_lists(table_entries::entries_of(table_kind::variants));
 
 } // namespace
 
 const child_lists& children_of(table_kind kind)
 {
-    static const child_lists customization = build_child_lists(table_kind::customization);
-    static const child_lists variants = build_child_lists(table_kind::variants);
-    return kind == table_kind::customization ? customization : variants;
+    return kind == table_kind::customization ? CUSTOMIZATION_CHILDREN : VARIANT_CHILDREN;
 }
 
 int16_t child_entry_named(table_kind kind, int16_t parent, const char* name)
@@ -161,7 +179,7 @@ int16_t entry_at(table_kind kind, std::initializer_list<const char*> path)
 int16_t child_classifier::search_children(int16_t parent, const char* name, bool by_words, size_t* hint,
                                           size_t* position) const
 {
-    const std::vector<int16_t>& children = lists_->of[static_cast<size_t>(parent + 1)];
+    const child_list& children = lists_->of[static_cast<size_t>(parent + 1)];
     size_t n = children.size();
     size_t i = *hint < n ? *hint : 0;
     uint64_t element[folded_name::WORDS];

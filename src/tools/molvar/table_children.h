@@ -6,6 +6,7 @@
 
 #include "table_format.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 struct xml_element;
 
 inline constexpr size_t MAX_CHILDREN = 16; // children of one entry in the description
+inline constexpr size_t MAX_ENTRIES = 128; // entries of one table
 
 // Names equal ignoring ASCII case, as the parser's lookups compare them (nothing but "A" to "Z"
 // folds); inline, since the walk compares every element's name.
@@ -134,32 +136,46 @@ struct child_table
     static constexpr int BITS = 7;
     uint64_t multiplier = 0;
     bool perfect = false;
-    int8_t position[size_t{1} << BITS];    // in the parent's child list; -1: no child here
-    uint8_t entry[size_t{1} << BITS] = {}; // the child's entry (a table has fewer than 256)
+    int8_t position[size_t{1} << BITS] = {}; // in the parent's child list; -1: no child here
+    uint8_t entry[size_t{1} << BITS] = {};   // the child's entry (a table has fewer than 256)
     // The children in list order, and the place the next sibling most likely has after one at
     // each place: the same for a child that repeats (a list's item), else the next.
     uint8_t children = 0;
     uint8_t in_order[MAX_CHILDREN] = {};
     uint8_t expected_after[MAX_CHILDREN] = {};
 
-    size_t place(const name_head& head) const
+    constexpr size_t place(const name_head& head) const
     {
         return static_cast<size_t>(((head.first ^ (head.second * 0x9E3779B97F4A7C15ull)) * multiplier) >>
                                    (64 - BITS));
     }
 };
 
+// The indices of one entry's children, in description order.
+struct child_list
+{
+    int16_t items[MAX_CHILDREN] = {};
+    size_t count = 0;
+
+    constexpr const int16_t* begin() const { return items; }
+    constexpr const int16_t* end() const { return items + count; }
+    constexpr size_t size() const { return count; }
+    constexpr bool empty() const { return count == 0; }
+    constexpr int16_t operator[](size_t i) const { return items[i]; }
+};
+
 // For each entry (and for the top, index -1 stored at 0), the indices of its children in
 // description order: an element's name is compared with its parent's few children only.
 struct child_lists
 {
-    std::vector<std::vector<int16_t>> of; // of[parent + 1]
-    std::vector<folded_name> names;       // by entry
-    std::vector<child_table> tables;      // by parent + 1
-    std::vector<uint32_t> required;       // by parent + 1: the positions of the required children
+    std::array<child_list, MAX_ENTRIES + 1> of;       // of[parent + 1]
+    std::array<folded_name, MAX_ENTRIES> names;       // by entry
+    std::array<child_table, MAX_ENTRIES + 1> tables;  // by parent + 1
+    std::array<uint32_t, MAX_ENTRIES + 1> required{}; // by parent + 1: the positions of the required children
 };
 
-// Built at the first call of a process, for each table.
+// Built by the compiler from the description (table_entries.h), for each table: constant data
+// that no process builds.
 const child_lists& children_of(table_kind kind);
 
 // The entry at a path of names from "Table" down; -1 when the description has none.

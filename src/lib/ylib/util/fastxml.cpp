@@ -1,9 +1,16 @@
 // The in-place XML parser.
 //
 // Sections: module state and messages | failures and their line | the scan's state | white space
-// in tags | text runs | comments and processing instructions | open tags | close tags | the main
-// loop | joining text pieces | xml_parse. The byte scans are in fastxml_scan.h, the node memory
-// in fastxml_nodes.h.
+// in tags | text runs | comments and processing instructions | open tags | close tags | the steps
+// at a '<' | the walk over the index | the main loop | joining text pieces | xml_parse. The byte
+// scans are in fastxml_scan.h, the structural index in fastxml_index.h, the node memory in
+// fastxml_nodes.h.
+//
+// Two stages where the processor has AVX2: the structural index lists every '<' and '>' a piece
+// at a time, and the walk over that list builds the tree for the shapes tables are made of,
+// handing every other construct to the steps of the one-pass scan; elsewhere (and for what the
+// walk leaves: the last tags, a piece with a terminator byte) the one-pass scan reads the text.
+// Both give the same tree, nodes, writes and messages.
 //
 // One pass over the text. Names and texts stay in the document and are terminated in place; a
 // '<' is overwritten by the terminator of the text before it. An element's first run of text
@@ -18,6 +25,7 @@
 // is refused.
 #include "util/fastxml.h"
 #include "base/printf_format.h"
+#include "util/fastxml_index.h"
 #include "util/fastxml_internal.h"
 #include "util/fastxml_nodes.h"
 #include "util/fastxml_scan.h"
@@ -557,7 +565,7 @@ XML_HOT step close_tag(scan_state& s, char* p)
     return p;
 }
 
-// --- the main loop --------------------------------------------------------------------------------
+// --- the steps at a '<' ---------------------------------------------------------------------------
 
 // At a '<' that does not start a close tag: a comment, a processing instruction or an open tag.
 // The '<' becomes the terminator of the text before it. It is written once the markup is read,
@@ -591,17 +599,340 @@ XML_HOT step close_markup(scan_state& s, char* p)
     return behind;
 }
 
-// Every scan stops at the terminator behind the text, so reaching it ends the loop. Answers
-// whether the whole text was read; the depth reached and the unused nodes stay in `state`.
+// --- the walk over the index ------------------------------------------------------------------------
+//
+// Builds the tree from the listed '<' (fastxml_index.h) for the shapes a table is made of:
+// "<name>", "<name/>", a "</name>" that repeats its open name byte for byte, and text or white
+// space between tags. Every other construct (comments, processing instructions, white space or
+// attributes in a tag, a close name that differs in case, and every error) is read by the
+// one-pass steps from its '<', and the walk goes on behind it: so the tree, the nodes taken, the
+// bytes written and every message are those of the one-pass loop. The walk takes a shape only
+// where it saw each of its bytes, so a terminator byte is never taken for one.
+
+// The first byte of [p, l) that is not white space, or `l`. Indentation is mostly shorter than
+// sixteen bytes: one look at them, bounded by `l`.
+XML_HOT char* first_not_white(const scan_state& s, char* p, char* l)
+{
+#if defined(__SSE2__)
+    auto length = static_cast<unsigned>(l - p);
+    if (length <= 16 && s.end - p >= 15)
+    {
+        unsigned other = ~white_bytes(load_block(p)) & ((1u << length) - 1);
+        return other == 0 ? l : p + std::countr_zero(other);
+    }
+#endif
+    unsigned char next = 0;
+    return skip_white(p, s.end, next);
+}
+
+// Whether the close name [close, close_end) repeats `open` (`length` bytes, earlier in the
+// same text, so its words can be read wherever the close tag's can) byte for byte.
+XML_HOT bool listed_name_is(const char* close, const char* close_end, const char* open, size_t length,
+                            const char* end)
+{
+    if (static_cast<size_t>(close_end - close) != length)
+    {
+        return false;
+    }
+    if (length <= SHORT_NAME && end - close >= static_cast<ptrdiff_t>(SHORT_NAME))
+    {
+        const uint64_t* mask = Name_masks.of[length];
+        return (((load_word(close) ^ load_word(open)) & mask[0]) |
+                ((load_word(close + 8) ^ load_word(open + 8)) & mask[1]) |
+                ((load_word(close + 16) ^ load_word(open + 16)) & mask[2])) == 0;
+    }
+    return std::memcmp(close, open, length) == 0;
+}
+
+// The bytes between a tag and the '<' at `l`: white space, or a run of text as text_run reads it
+// (which ends at `l`: the index lists every '<').
+XML_HOT bool walk_content(scan_state& s, node_reserve& reserve, char* p, char* l)
+{
+    char* run = p;
+    if (is_white(static_cast<unsigned char>(*run)))
+    {
+        run = first_not_white(s, p, l);
+        if (run == l)
+        {
+            return true;
+        }
+    }
+    if (s.depth == 0)
+    {
+        return fail_step(run, "Text outside of a tag!") != nullptr;
+    }
+    xml_element* element = Parse_stack[s.depth - 1];
+    if (element->text == nullptr)
+    {
+        element->text = run;
+    }
+    else
+    {
+        open_level& level = Open_levels[s.depth - 1];
+        bool linked = level.text_tail == nullptr ? split_text(s, reserve, element, level, run)
+                                                 : extend_text(s, reserve, level, run);
+        if (!linked)
+        {
+            Fail_at = run;
+            return false; // node creation has set the message
+        }
+    }
+    char* word_end = l;
+    while (is_white(static_cast<unsigned char>(word_end[-1])))
+    {
+        --word_end;
+    }
+    if (word_end < l)
+    {
+        Lost_line_feeds += *word_end == '\n';
+        *word_end = '\0';
+    }
+    return true;
+}
+
+// "</name>" at `l`, ended by the '>' at `g`, when it repeats the innermost open name byte for
+// byte: false (nothing written) otherwise.
+XML_HOT bool walk_close(scan_state& s, char* l, char* g)
+{
+    if (s.depth == 0 || *g != '>')
+    {
+        return false;
+    }
+    const open_level& level = Open_levels[s.depth - 1];
+    if (!listed_name_is(l + 2, g, level.name, level.name_length, s.end))
+    {
+        return false;
+    }
+    --s.depth;
+    *g = '\0';
+    *l = '\0';
+    return true;
+}
+
+enum class walked
+{
+    done,
+    other,  // not a shape of the walk: nothing taken, nothing written
+    failed, // node creation has set the message
+};
+
+// Where the name of the open tag at `l`, ended by the '>' at `g`, ends when the tag is "<name>"
+// or "<name/>" (at `g` or at the '/' before it); null for any other tag.
+XML_HOT char* plain_name_end(const scan_state& s, char* l, char* g)
+{
+    char* name = l + 1;
+#if defined(__SSE2__)
+    auto length = static_cast<unsigned>(g - name);
+    if (length <= 16 && s.end - name >= 15)
+    {
+        // One look at the bytes of the tag: none may end the name before `g` but a '/' right
+        // before it.
+        __m128i block = load_block(name);
+        unsigned stops = (low_bytes(block) | bytes_equal_mask(block, '/')) & ((1u << length) - 1);
+        if (stops == 0)
+        {
+            return g;
+        }
+        return stops == 1u << (length - 1) && g[-1] == '/' ? g - 1 : nullptr;
+    }
+#endif
+    unsigned char ended_by = 0;
+    char* name_end = find_stop(name, s.end, '/', '>', CC_NAME_END, ended_by);
+    return name_end == g || (ended_by == '/' && name_end + 1 == g) ? name_end : nullptr;
+}
+
+// A leaf "<name>value</name>" or "<name></name>" whose open tag ends at `g`, the close tag
+// listed right behind it (at span.next[2] and [3], which the walk keeps listed) and repeating the name byte
+// for byte, the value not starting with white space: the shape close_leaf takes. Gives the element its text
+// and closes it without opening a level, and answers the byte behind the close tag; null
+// (nothing written) for anything else.
+XML_HOT char* walk_leaf(const scan_state& s, xml_element* element, const char* name, size_t length, char* g,
+                        offset_span span)
+{
+    char* l = s.begin + span.next[2];
+    char* close_end = s.begin + span.next[3];
+    char* run = g + 1;
+    if (*l != '<' || l[1] != '/' || *close_end != '>' ||
+        (run != l && is_white(static_cast<unsigned char>(*run))) ||
+        !listed_name_is(l + 2, close_end, name, length, s.end))
+    {
+        return nullptr;
+    }
+    if (run != l)
+    {
+        char* word_end = l;
+        while (is_white(static_cast<unsigned char>(word_end[-1])))
+        {
+            --word_end;
+        }
+        if (word_end < l)
+        {
+            Lost_line_feeds += *word_end == '\n';
+            *word_end = '\0';
+        }
+        element->text = run;
+    }
+    *l = '\0';
+    *close_end = '\0';
+    return close_end + 1;
+}
+
+// "<name>" or "<name/>" at span.next[0], ended by the '>' at span.next[1] (a leaf with its
+// close tag too): the byte behind what it read, with `span` moved behind it; the tag's '<' when
+// it is not one of these shapes (nothing taken, nothing written); null when the node could not
+// be taken.
+XML_HOT char* walk_open(scan_state& s, node_reserve& reserve, offset_span& span)
+{
+    char* l = s.begin + span.next[0];
+    char* g = s.begin + span.next[1];
+    char* name = l + 1;
+    char* name_end = *g == '>' ? plain_name_end(s, l, g) : nullptr;
+    if (name_end == nullptr || s.depth == XML_PARSE_STACK_DEPTH)
+    {
+        return l;
+    }
+    xml_element* element = take_node(s, reserve, name);
+    if (element == nullptr)
+    {
+        Fail_at = name;
+        return nullptr; // node creation has set the message
+    }
+    *name_end = '\0';
+    *l = '\0';
+    if (s.depth == 0)
+    {
+        // The document element is always opened, so that it is found at the bottom of the stack.
+        span.next += 2;
+        if (name_end == g)
+        {
+            push_level(s, element, name, name_end);
+        }
+        else
+        {
+            Parse_stack[0] = element; // an empty document element is the root all the same
+        }
+        return g + 1;
+    }
+    open_level& parent = Open_levels[s.depth - 1];
+    *parent.child_link = element;
+    parent.child_link = &element->next;
+    if (name_end == g)
+    {
+        char* behind = walk_leaf(s, element, name, static_cast<size_t>(name_end - name), g, span);
+        if (behind != nullptr)
+        {
+            span.next += 4;
+            return behind;
+        }
+        push_level(s, element, name, name_end);
+    }
+    span.next += 2;
+    return g + 1;
+}
+
+// Moves `span` to the first listed byte at or after `p`, after a construct the one-pass steps
+// read. False where the index ends before one.
+bool skip_listed(structural_index& index, offset_span& span, const char* begin, const char* p)
+{
+    for (;;)
+    {
+        for (; span.next < span.limit; ++span.next)
+        {
+            if (begin + *span.next >= p)
+            {
+                return true;
+            }
+        }
+        span = index.refill(span, 1);
+        if (span.next == span.limit)
+        {
+            return false;
+        }
+    }
+}
+
+// Answers where the one-pass loop is to read on (where the index ends: at the end of the text
+// or before a piece that holds a terminator byte), or null when a step failed.
+step walk_index(scan_state& state, node_reserve& reserve)
+{
+    scan_state s = state;
+    structural_index index(s.begin, s.end);
+    offset_span span{nullptr, nullptr};
+    char* p = s.begin;
+    for (;;)
+    {
+        // The next '<' and the listed bytes behind it (a leaf takes four); a '>' in text is
+        // text. The last few tags of the text are left to the one-pass loop.
+        if (span.limit - span.next < 4)
+        {
+            span = index.refill(span, 4);
+            if (span.limit - span.next < 4)
+            {
+                break;
+            }
+        }
+        char* l = s.begin + span.next[0];
+        if (*l != '<')
+        {
+            ++span.next;
+            continue;
+        }
+        if (l != p && !walk_content(s, reserve, p, l))
+        {
+            p = nullptr;
+            break;
+        }
+        p = l;
+        if (l[1] == '/')
+        {
+            char* g = s.begin + span.next[1];
+            if (walk_close(s, l, g))
+            {
+                p = g + 1;
+                span.next += 2;
+                continue;
+            }
+        }
+        else if (l[1] != '!' && l[1] != '?')
+        {
+            char* behind = walk_open(s, reserve, span);
+            if (behind == nullptr)
+            {
+                p = nullptr;
+                break;
+            }
+            if (behind != l)
+            {
+                p = behind;
+                continue;
+            }
+        }
+        // Anything else is read as the one-pass loop reads it.
+        p = l[1] == '/' ? close_markup(s, l) : open_markup(s, reserve, l);
+        if (p == nullptr || !skip_listed(index, span, s.begin, p))
+        {
+            break;
+        }
+    }
+    state.depth = s.depth;
+    state.nodes = s.nodes;
+    return p;
+}
+
+// --- the main loop --------------------------------------------------------------------------------
+
+// Every scan stops at the terminator behind the text, so reaching it ends the loop. Reads from
+// `from` (the text's start, or where the walk over the index stopped). Answers whether the whole
+// text was read; the depth reached and the unused nodes stay in `state`.
 //
 // The loop is laid out by what usually comes next, so that each decision is made at its own
 // place and the processor can learn it there: a value after an open tag, a close tag after a
 // value, white space and then a tag after a close tag.
-bool scan_document(scan_state& state, node_reserve& reserve)
+bool scan_document(scan_state& state, node_reserve& reserve, char* from)
 {
     scan_state s = state;
     unsigned char next = 0; // the byte at p
-    char* p = skip_white(s.begin, s.end, next);
+    char* p = skip_white(from, s.end, next);
     bool done = false;
     while (p != nullptr)
     {
@@ -706,6 +1037,8 @@ bool join_split_texts(y_allocator* pool)
 
 // --- xml_parse ------------------------------------------------------------------------------------
 
+bool Xml_walk_index = true;
+
 int xml_open_depth()
 {
     return Parse_depth;
@@ -741,7 +1074,12 @@ xml_element* xml_parse(char* text, size_t length, y_allocator* pool, const char*
     node_reserve nodes(Xml_node_pool);
     scan_state state{text, text + length, 0, node_span{nullptr, nullptr}};
     xml_element* root = nullptr;
-    bool scanned = scan_document(state, nodes);
+    char* from = text;
+    if (Xml_walk_index && length < structural_index::LONGEST && index_walk_pays())
+    {
+        from = walk_index(state, nodes);
+    }
+    bool scanned = from != nullptr && scan_document(state, nodes, from);
     Parse_depth = state.depth;
     nodes.settle(state.nodes);
     if (!scanned)

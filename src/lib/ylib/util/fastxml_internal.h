@@ -3,6 +3,11 @@
 
 #include "util/fastxml.h"
 
+// Whether xml_parse builds the tree by walking the structural index (fastxml_index.h) or by the
+// one-pass scan alone. Both give the same tree, messages and writes; the walk is faster. Tests and
+// the fuzz target compare the two.
+extern bool Xml_walk_index;
+
 // True when the two names are equal after folding ASCII "A"-"Z" onto "a"-"z".
 bool xml_names_match(const char* a, const char* b);
 
