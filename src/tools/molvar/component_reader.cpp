@@ -9,6 +9,7 @@
 #include "element_frame.h"
 #include "name_checksums.h"
 #include "name_list.h"
+#include "table_format.h"
 #include "table_text.h"
 #include "util/fastxml.h"
 #include "util/log.h"
@@ -356,28 +357,27 @@ bool read_texture(const component_reading& reading, cust_component* component,
 // ---- performance, dirt, grime
 // ----------------------------------------------------------------------
 
-// The flags in the order of their fields.
-constexpr const char* PERFORMANCE_FLAGS[] = {"Gives NOS",
-                                             "Hydraulics",
-                                             "Torque",
-                                             "Tire Durability",
-                                             "Reinforced Frame",
-                                             "Reinforced Bumper",
-                                             "Adjustable Suspension",
-                                             "Kneecappers"};
+// The words a "Flag" may name, in the order of their fields: the table description's own list.
+const char* const* performance_flag_words()
+{
+    static const char* const* const words =
+        find_table_element(table_kind::customization, "Performance_flags", "Flag")->choices;
+    return words;
+}
 
-// The flags the "Flag" children name, one bit each in PERFORMANCE_FLAGS order: one pass over the
+// The flags the "Flag" children name, one bit each in the order of their words: one pass over the
 // children, as has_flag would answer for each name.
 uint32_t performance_flags_of(const component_reading& reading, const xml_element* element)
 {
     element_frame flags(performance_flag_fields(), *reading.children, element);
+    const char* const* words = performance_flag_words();
     uint32_t found = 0;
     for (const xml_element* flag = flags.first(LIST_ITEMS); flag != nullptr;
          flag = flags.next(flag, LIST_ITEMS))
     {
-        for (size_t i = 0; i < std::size(PERFORMANCE_FLAGS); ++i)
+        for (size_t i = 0; words[i] != nullptr; ++i)
         {
-            found |= text_is(flag->text, PERFORMANCE_FLAGS[i]) ? uint32_t{1} << i : 0;
+            found |= text_is(flag->text, words[i]) ? uint32_t{1} << i : 0;
         }
     }
     return found;
