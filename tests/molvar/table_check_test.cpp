@@ -84,6 +84,9 @@ const mistake MISTAKES[] = {
     {false, "<Price>2500</Price>", "<Prise>2500</Prise>",
      "coupe_customization.xtbl:41:15: warning: element 'Prise' is not read in 'Component'; did you mean "
      "'Price'? [-Wunknown-element]\n"},
+    {false, "<Price>2500</Price>", "<Nice>2500</Nice>",
+     "coupe_customization.xtbl:41:15: warning: element 'Nice' is not read in 'Component'; did you mean "
+     "'Name' or 'Price'? [-Wunknown-element]\n"},
     {false, "<Price>2500</Price>", "<Price>1500abc</Price>",
      "coupe_customization.xtbl:41:22: warning: Price '1500abc' is stored as 1500 (reading stops at 'a') "
      "[-Wnumber-format]\n"},

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -57,13 +58,15 @@ const std::string* nearest_name(const char* name, const Names& names, uint32_t l
     return best;
 }
 
-// Whether no other name is as near to `name` as `nearest` is.
-bool alone_at_its_distance(const char* name, const std::vector<std::string>& names,
-                           const std::string& nearest)
+// Every name as near to `name` as `nearest` is (itself included), in their order.
+std::vector<std::string> names_at_its_distance(const char* name, const std::vector<std::string>& names,
+                                               const std::string& nearest)
 {
     uint32_t d = name_distance(name, nearest, 64);
-    return std::count_if(names.begin(), names.end(),
-                         [&](const std::string& known) { return name_distance(name, known, 64) == d; }) == 1;
+    std::vector<std::string> tied;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(tied),
+                 [&](const std::string& known) { return name_distance(name, known, 64) == d; });
+    return tied;
 }
 
 // What to offer for a name that is not found: "did you mean" the names within a third of its
@@ -487,14 +490,16 @@ private:
             message =
                 "element " + quoted(e->name) + " is not read: the table is read from its 'Table' element";
         }
+        // Names as near as each other are all offered, and none is taken for the fix.
+        std::vector<std::string> tied;
         if (near != nullptr)
         {
-            message += "; did you mean " + quoted(near->c_str()) + "?";
+            tied = names_at_its_distance(e->name, names, *near);
+            message += "; did you mean " + name_list_text(tied, " or ") + "?";
         }
         pending_finding& f =
             add(diagnostic_severity::warning, "unknown-element", std::move(message), element_span(e));
-        if (near != nullptr && alone_at_its_distance(e->name, names, *near) && in_text(e->name) &&
-            (self_closing(e) || close_name_span(e).end != 0))
+        if (tied.size() == 1 && in_text(e->name) && (self_closing(e) || close_name_span(e).end != 0))
         {
             f.fix = rename_fix(e, *near);
         }
