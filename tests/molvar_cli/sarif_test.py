@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """molvar's SARIF findings against the SARIF 2.1.0 schema: a crunch whose tables hold findings
 with notes and a fix, a whole-file finding and one about an option. With the validator that
-scripts/install-deps sarif puts into build/npm-tools (ajv-cli and the schema's package) the log is
-validated against the schema; without it, the fields the format requires are checked here."""
+scripts/install-deps sarif puts into build/npm-tools (ajv and the schema's package) the log is
+validated against the schema by validate_sarif.js; without it, the fields the format requires are checked here."""
 import json
 import os
 import shutil
@@ -14,7 +14,7 @@ ROOT = os.environ.get("YLIB_SOURCE_ROOT", os.path.join(os.path.dirname(__file__)
 BUILD = os.environ.get("YLIB_BINARY_DIR", os.path.join(ROOT, "build", "default"))
 NPM_TOOLS = os.path.join(ROOT, "build", "npm-tools", "node_modules")
 SCHEMA = os.path.join(NPM_TOOLS, "@microsoft", "sarif-multitool-linux", "sarif-2.1.0.json")
-AJV = os.path.join(NPM_TOOLS, ".bin", "ajv")
+VALIDATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "validate_sarif.js")
 
 
 def example(name):
@@ -76,13 +76,13 @@ def main():
         with open(path, encoding="utf-8") as f:
             log = json.load(f)
         required_fields(log, failures)
-        validated = os.path.isfile(SCHEMA) and os.access(AJV, os.X_OK) and shutil.which("node")
+        validated = os.path.isfile(SCHEMA) and os.path.isdir(os.path.join(NPM_TOOLS, "ajv")) and shutil.which("node")
         if validated:
-            # ajv picks its parser by the file's extension.
-            as_json = os.path.join(folder, "findings.json")
-            shutil.copyfile(path, as_json)
-            run = subprocess.run([AJV, "validate", "--spec=draft2020", "--strict=false", "-c", "ajv-formats",
-                                  "-s", SCHEMA, "-d", as_json], capture_output=True, text=True, timeout=120)
+            def validate(document):
+                return subprocess.run(["node", VALIDATOR, SCHEMA, document], capture_output=True, text=True,
+                                      timeout=120, env=dict(os.environ, NODE_PATH=NPM_TOOLS))
+
+            run = validate(path)
             if run.returncode != 0:
                 failures.append("the log does not validate against the SARIF 2.1.0 schema:\n" + run.stdout + run.stderr)
             # The validator itself must refuse a broken log.
@@ -90,9 +90,7 @@ def main():
             log["runs"][0]["results"][0]["level"] = "severe"
             with open(broken, "w", encoding="utf-8") as f:
                 json.dump(log, f)
-            run = subprocess.run([AJV, "validate", "--spec=draft2020", "--strict=false", "-c", "ajv-formats",
-                                  "-s", SCHEMA, "-d", broken], capture_output=True, text=True, timeout=120)
-            if run.returncode == 0:
+            if validate(broken).returncode == 0:
                 failures.append("the validator accepts a result of level 'severe'")
         else:
             print("no SARIF validator in build/npm-tools (scripts/install-deps sarif): required fields only")
